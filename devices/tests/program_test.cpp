@@ -230,7 +230,7 @@ TEST_F(ControlSocket, TakesCommandsLineByLine) {
     ASSERT_TRUE(simulator.start(error)) << error;
 
     auto socket = devices::connectUnix(options.controlSocket);
-    ASSERT_TRUE(socket.valid());
+    ASSERT_TRUE(socket);
     std::string sent = "list\nfault bogus\nunplug 1\n";
     ASSERT_TRUE(devices::writeAll(socket.get(), Bytes(sent.begin(), sent.end())));
     // Three answers: the list ending in "ok", an error, and "ok".

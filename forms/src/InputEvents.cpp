@@ -99,7 +99,7 @@ void KeyboardInput::key(std::int16_t keyCode, std::int16_t shift, std::int32_t c
     KeyUp.raise(upCode, shift);
 }
 
-void KeyboardInput::deliver(std::int32_t character) {
+bool KeyboardInput::deliver(std::int32_t character) {
     // KeyAscii is 16 bits, as the original's: a character beyond them comes as its two UTF-16
     // halves. Unless a handler drops or replaces it, the control gets it whole.
     const bool pair = character > 0xFFFF;
@@ -119,9 +119,11 @@ void KeyboardInput::deliver(std::int32_t character) {
             typed = after;
         }
     }
-    if (typed >= 0) {
-        onCharacter(typed);
+    if (typed < 0) {
+        return false;
     }
+    onCharacter(typed);
+    return true;
 }
 
 void KeyboardInput::pressKey(std::int16_t keyCode, std::int16_t shift) {

@@ -459,8 +459,9 @@ void TextBox::paste(const std::string& text) {
         }
         characters.push_back(c);
     }
-    const std::string before = text_;
+    const Snapshot before = snapshot();
     const bool shown = Visible();
+    bool refused = false;
     personChange(false, [&] {
         holdChange_ = true;
         struct Release {
@@ -472,17 +473,26 @@ void TextBox::paste(const std::string& text) {
             if ((shown && !Visible()) || locked_) {
                 break;
             }
-            if (maxLength_ > 0 && length() - selLength_ >= maxLength_) {
-                ringBell();  // the rest does not fit: told once, as a typed key is
+            refused = (maxLength_ > 0 && length() - selLength_ >= maxLength_) ||
+                      !deliver(static_cast<std::int32_t>(c));
+            if (refused) {
                 break;
             }
-            deliver(static_cast<std::int32_t>(c));
         }
         holdChange_ = false;
-        if (text_ != before) {
+        if (refused) {
+            // What the box would take of it is another value ("1.5" a 15): none goes in.
+            text_ = before.text;
+            selStart_ = before.selStart;
+            selLength_ = before.selLength;
+            caretAtStart_ = before.caretAtStart;
+        } else if (text_ != before.text) {
             Change.raise();
         }
     });
+    if (refused) {
+        ringBell();  // told as a refused key is
+    }
 }
 
 void TextBox::forgetEdits() {

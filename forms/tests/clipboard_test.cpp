@@ -3,6 +3,7 @@
 // key filter and its length, told by the bell where it does not fit.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,46 +128,79 @@ TEST_F(ClipboardTest, TheKeysCopyCutAndPasteAsInAnyTextBox) {
 }
 
 // A paste goes in as the person could type it: each character through the box's KeyPress
-// filter, with the selection as typing would leave it (a sign only first), up to MaxLength,
-// where the rest is told by the bell, as a typed key at the limit is. A single-line box takes
-// the text up to its first line break, a multi-line one keeps its lines; other control
+// filter, with the selection as typing would leave it (a sign only first), within MaxLength. A
+// paste the filter or the length would change is another value ("1.5" a 15): it is refused
+// whole, the box as it was, told by the bell; one that fits is one Change. A single-line box
+// takes the text up to its first line break, a multi-line one keeps its lines; other control
 // characters are passed over. The whole paste is one change to undo.
-TEST_F(ClipboardTest, APasteGoesThroughTheFilterAndTheLengthAsTypingDoes) {
+TEST_F(ClipboardTest, APasteTheFilterOrTheLengthWouldChangeIsRefusedWhole) {
     TextBox& box = *form->txtFirst;
-    // Digits, and a sign at the start only, as the chamber's boxes take them.
+    using Filter = std::function<bool(std::int16_t)>;
+    const auto digit = [](std::int16_t key) { return key >= '0' && key <= '9'; };
+    // The boxes' filters: digits alone (the delay), a sign first then digits (the chamber's
+    // exponent), and a number with the person's decimal separator (a point, or a comma where
+    // that is the locale's), as the configuration's number boxes take them.
+    const Filter digits = digit;
+    const Filter signed_ = [&](std::int16_t key) {
+        return digit(key) ||
+               ((key == '-' || key == '+') && box.caret() == 0 && box.SelLength() == 0);
+    };
+    const Filter pointNumber = [&](std::int16_t key) { return digit(key) || key == '.'; };
+    const Filter commaNumber = [&](std::int16_t key) {
+        return digit(key) || key == '.' || key == ',';
+    };
+    const Filter* filter = &digits;
     box.KeyPress.connect([&](std::int16_t& key) {
-        const bool sign = (key == '-' || key == '+') && box.caret() == 0 && box.SelLength() == 0;
-        if (!sign && (key < '0' || key > '9')) {
+        if (!(*filter)(key)) {
             key = 0;
         }
     });
     box.MaxLength(4);
+    int changes = 0;
+    box.Change.connect([&] { ++changes; });
     struct Case {
+        const char* kind;
+        const Filter* filter;
+        const char* start;  // the box's text, the caret at its end
         const char* pasted;
         const char* kept;
-        bool bell;
     };
     const Case cases[] = {
-        {"-12", "-12", false},
-        {"1-2", "12", false},
-        {"1.5e3", "153", false},
-        {"12345678", "1234", true},
-        {"7\r\n8", "7", false},
-        {"\t4\x01"
+        {"digits", &digits, "9", "42", "942"},
+        {"digits", &digits, "9", "1.5", "9"},
+        {"digits", &digits, "9", "7a-8,5e9", "9"},
+        {"digits", &digits, "9", "1234", "9"},  // one too many
+        {"digits", &digits, "9", "7\r\n8", "97"},
+        {"digits", &digits, "9",
+         "\t4\x01"
          "2",
-         "42", false},
+         "942"},
+        {"a sign first", &signed_, "", "-12", "-12"},
+        {"a sign first", &signed_, "", "1-2", ""},
+        {"a point number", &pointNumber, "9", "1.5", "91.5"},
+        {"a point number", &pointNumber, "9", "2,5", "9"},
+        {"a comma number", &commaNumber, "9", "2,5", "92,5"},
+        {"a comma number", &commaNumber, "9", "1.5e3", "9"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.pasted);
-        box.Text("");
+        SCOPED_TRACE(std::string(c.kind) + ": " + c.pasted);
+        filter = c.filter;
+        box.Text(c.start);
+        box.pressKey(keyEnd);
         desktop().setText(Board::clipboard, c.pasted);
         const auto bells = bellsRung();
+        changes = 0;
         box.pressKey('V', ctrlMask);
         EXPECT_EQ(box.Text(), c.kept);
-        EXPECT_EQ(bellsRung(), bells + (c.bell ? 1 : 0));
-        box.typeText("9");
-        EXPECT_EQ(bellsRung(), bells + (c.bell ? 2 : 0)) << "a typed key told alike";
+        const bool taken = box.Text() != c.start;
+        EXPECT_EQ(bellsRung(), bells + (taken ? 0 : 1)) << "a refused paste is told";
+        EXPECT_EQ(changes, taken ? 1 : 0);
+        if (!taken) {
+            EXPECT_EQ(shown(box), std::string(c.start) + "|") << "the caret where it was";
+            EXPECT_FALSE(box.canUndo()) << "nothing to undo";
+        }
     }
+    filter = &digits;
     box.Text("");
     box.pressKey('Z', ctrlMask);
     EXPECT_EQ(box.Text(), "") << "written by code: nothing to undo";

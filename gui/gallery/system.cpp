@@ -138,8 +138,8 @@ int main(int argc, char** argv) {
     }
     try {
         gui::Session session;
+        gui::makePicturesFolder(argv[1], {});
         const QDir folder(gui::qs(argv[1]));
-        QDir().mkpath(folder.path());
         std::set<QString> drawn;
         int number = 0;
         std::uint64_t pointerMoves = forms::cursorMoves();

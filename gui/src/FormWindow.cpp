@@ -287,10 +287,15 @@ void FormWindow::fit(QSize client, QPoint place) {
                                  std::max(free.top(), free.bottom() + 1 - whole.height())));
     };
     // Where the window is kept elsewhere than the form says, the form is told where it stands
-    // (its dialogs come up over it from there), once this change of the form is done.
-    const QPoint from = place != placed_ ? place : pos();
-    if (place != placed_ || (isVisible() && frame != frame_)) {
-        placed_ = onScreen(from);
+    // (its dialogs come up over it from there), once this change of the form is done. Until
+    // then the form holds its old place: only a place the program gave it since moves the
+    // window. A window left to the window manager is not moved before the manager placed it:
+    // Qt would hand the manager that move as a place the person chose, the corner.
+    const bool placedByProgram = place != modelPlace_ && place != placed_;
+    modelPlace_ = place;
+    standing_ = standing_ || placedByProgram;
+    if (placedByProgram || (standing_ && isVisible() && frame != frame_)) {
+        placed_ = onScreen(placedByProgram ? place : pos());
         move(placed_);  // the frame came: the window stays on the screen with it
         if (placed_ != place) {
             QTimer::singleShot(0, this, [this] { tellFormWhereItIs(); });
@@ -462,6 +467,7 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 
 void FormWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
+    standing_ = standing_ || (event->spontaneous() && isVisible());
     // The window manager framed the window (it moves it as it does): with the frame it is
     // fitted to the screen anew, or its frame would pass the screen's edge.
     if (!applying_ && isVisible() && frameOf(*this) != frame_) {

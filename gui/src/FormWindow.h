@@ -91,6 +91,8 @@ class FormWindow final : public QWidget {
     // the model's place changes, so where the window manager put it, or the person moved it,
     // it stays. A new widget is at (0, 0): a form placed there is left to the window manager.
     QPoint placed_;
+    QPoint modelPlace_;      // the form's place as fit() last saw it
+    bool standing_ = false;  // placed by the program or by the window manager
     bool shown_ = false;
     std::optional<QPoint> pointer_;  // where the pointer goes once the window is exposed
     QRect keysShown_;                // the place of the keys last brought into sight

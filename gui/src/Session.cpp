@@ -394,6 +394,11 @@ std::string Session::networkedPlatform() const {
     return networkedQtPlatform();
 }
 
+void makePicturesFolder(const std::filesystem::path& folder, const std::string& variable) {
+    platform::makeOwnFolder(folder, "the pictures' folder", variable,
+                            folder.has_parent_path() ? folder.parent_path() : ".", false);
+}
+
 void Session::setShotsFolder(const std::string& folder, const std::string& variable) {
     shotsFolder_ = folder;
     if (folder.empty()) {
@@ -402,10 +407,8 @@ void Session::setShotsFolder(const std::string& folder, const std::string& varia
     // The pictures' own folder only, never one in the installation: a folder that cannot be had
     // is told once, in the words of the program that shows the windows, and each picture then
     // says why it was not saved.
-    const std::filesystem::path named(folder);
     try {
-        platform::makeOwnFolder(named, "the pictures' folder", variable,
-                                named.has_parent_path() ? named.parent_path() : ".", false);
+        makePicturesFolder(folder, variable);
     } catch (const platform::PlatformError& error) {
         std::cerr << program_invocation_short_name << ": " << error.what() << "\n";
     }
@@ -562,6 +565,9 @@ void Session::synchronizeWindowsIfShownChanged() {
 void Session::guarded(const std::function<void()>& action) {
     acted_ = true;
     reported(action);
+    // A loop the action ran (a menu, a box) took the mark as its views caught up; what the
+    // action did after it (the menu's Paste) shows too.
+    acted_ = true;
 }
 
 void Session::reported(const std::function<void()>& action) {

@@ -31,6 +31,11 @@ namespace gui {
 // memory and written whole under its rules. Empty when saved, else why not.
 std::string savePicture(const QImage& image, const std::filesystem::path& file);
 
+// Makes the pictures' folder by the one maker of the system's folders (platform/own_folder.h):
+// only its last folder, never one in the installation; variable is the setting that named it
+// (empty: the command line). Raises PlatformError naming why it cannot be had.
+void makePicturesFolder(const std::filesystem::path& folder, const std::string& variable);
+
 class DestroyWatch;
 class DisplayWatch;
 class FormWindow;

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <glob.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -28,6 +26,7 @@
 #include <xcb/xcb.h>
 
 #include <automation/error.h>
+#include <platform/unix_socket.h>
 
 namespace gui {
 namespace {
@@ -162,22 +161,14 @@ std::string unreachableWayland() {
         }
         path = runtime + "/" + socketName;
     }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) {
+    if (platform::connectUnix(path.toStdString())) {
+        return {};
+    }
+    const int error = errno;
+    if (error == ENAMETOOLONG) {
         return "no Wayland compositor: its socket's path " + quoted(path) + " is too long";
     }
-    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool answered =
-        fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    const int error = errno;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return answered ? std::string()
-                    : "no Wayland compositor answers at " + quoted(path) + " (" +
-                          std::strerror(error) + ")";
+    return "no Wayland compositor answers at " + quoted(path) + " (" + std::strerror(error) + ")";
 }
 
 // Why the framebuffer linuxfb draws on cannot be opened; empty when it can.

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The galleries' command lines, without a display: --help is printed (exit code 0), a folder
 # name that is empty or reads as an option is refused (exit code 2), and nothing is drawn or
-# made anywhere by either. $1: the folder of the built galleries; then the galleries this build
+# made anywhere by either. Drawn offscreen, a folder whose parent is missing is refused by the
+# one maker of the system's folders (exit code 1), and nothing is made. $1: the folder of the built galleries; then the galleries this build
 # makes, each of which must be there.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 shift
 t=$(mktemp -d)
-trap 'rm -rf "$t"' EXIT
+run=$(mktemp -d)
+trap 'rm -rf "$t" "$run"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -34,6 +36,17 @@ for program in "$@"; do
         [[ -z $(ls -A "$t") ]] || fail "$program $args: made $(ls -A "$t")"
         rm -rf "${t:?}"/* "${t:?}"/.[!.]* 2>/dev/null || true
     done
+done
+for program in "$@"; do
+    [[ -x $bin/$program ]] || continue
+    code=0
+    (cd "$t" && env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$run" "$bin/$program" g/a/b/c \
+        >"$t.out" 2>"$t.err") || code=$?
+    [[ $code == 1 ]] || fail "$program g/a/b/c: exit code $code, not 1: $(cat "$t.err")"
+    said="$program: cannot make the pictures' folder g/a/b/c: the folder g/a/b does not exist: name a folder of your own that exists"
+    grep -qxF "$said" "$t.err" || fail "$program g/a/b/c: did not say \"$said\": $(cat "$t.err")"
+    [[ -z $(ls -A "$t") ]] || fail "$program g/a/b/c: made $(ls -A "$t")"
+    rm -rf "${t:?}"/* 2>/dev/null || true
 done
 rm -f "$t.out" "$t.err"
 [ "$failures" -eq 0 ] && echo "the galleries' command lines: every case as expected"

@@ -2,7 +2,12 @@
 // point, where Qt gives it to the widget under the pointer (a scrolled widget's viewport), and
 // keys to the window, where Qt gives them to the widget with the focus. Each reaches the model
 // of the control the person sees there.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QWindow>
@@ -14,6 +19,7 @@
 #include <forms/FlexGrid.h>
 #include <forms/ListBox.h>
 #include <forms/ListView.h>
+#include <forms/Operator.h>
 #include <forms/SurveyGrid.h>
 #include <forms/TextBox.h>
 
@@ -301,6 +307,47 @@ TEST_F(PersonInputTest, ATextBoxSelectsByMouseAndKeysAndTypingReplacesTheSelecti
         EXPECT_EQ(box->Text(), c.afterTyping);
         Unload(*form);
     }
+    EXPECT_EQ(session->reportedErrors(), 0);
+}
+
+// Paste chosen from the right button's menu shows in the box at once: the menu's own loop
+// catches the views up while it stands, and the paste comes after it, in the handler of the
+// press that opened it.
+TEST_F(PersonInputTest, PasteFromTheRightButtonsMenuShowsAtOnce) {
+    const ScopedOperator person(session->person());
+    auto form = std::make_shared<InputForm>();
+    auto box = form->add<TextBox>("ctl");
+    box->Move(150, 600, 3000, 315);
+    form->Show();
+    box->SetFocus();
+    auto* line = qobject_cast<QLineEdit*>(widgetOf(*form, *box));
+    ASSERT_NE(line, nullptr);
+    QGuiApplication::clipboard()->setText("42");
+    // The press comes as the window system's events come, inside the loop's pump.
+    const QPoint inside = line->rect().center();
+    QCoreApplication::postEvent(
+        line, new QMouseEvent(QEvent::MouseButtonPress, inside, line->mapToGlobal(inside),
+                              Qt::RightButton, Qt::RightButton, Qt::NoModifier));
+    bool pasted = false;
+    const auto choose = Application::instance().setTimeout(100, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith("&Paste")) {
+                action->trigger();
+                pasted = true;
+            }
+        }
+    });
+    bool late = false;
+    const auto guard = Application::instance().setTimeout(5000, [&] { late = true; });
+    Application::instance().runUntil([&] { return line->text() == "42" || late; }, "the paste");
+    Application::instance().killTimer(choose);
+    Application::instance().killTimer(guard);
+    EXPECT_TRUE(pasted);
+    EXPECT_EQ(box->Text(), "42");
+    EXPECT_FALSE(late) << "the paste showed only once other work came";
+    Unload(*form);
     EXPECT_EQ(session->reportedErrors(), 0);
 }
 

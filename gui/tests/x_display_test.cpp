@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -31,6 +32,7 @@
 #include <forms/Operator.h>
 #include <forms/OptionButton.h>
 #include <forms/ScriptedOperator.h>
+#include <host/RunContext.h>
 #include <host/Sequence.h>
 #include <host/testguide/DisplayMessage.h>
 #include <host/testguide/XTgToolbar.h>
@@ -44,6 +46,7 @@
 #include "SystemWindows.h"
 #include "Views.h"
 #include "child_process.h"
+#include "testlib/CTestMQSA.h"
 #include "testlib/FDialogWrapper.h"
 #include "testlib/FHalvexTestGuide.h"
 #include "testlib/XResultFlxGrid.h"
@@ -396,6 +399,87 @@ TEST_F(XDisplayTest, TheSleepNoticeOverTheModalTestWindowIsAnsweredByKeysAndByTh
         EXPECT_EQ(gallery::StandInProtocol::powerModes(), c.modes);
         EXPECT_EQ(offered, c.wakeUpOffered);
         forms::Unload(*window);
+    }
+    EXPECT_TRUE(script_->failures().empty()) << ::testing::PrintToString(script_->failures());
+}
+
+// The windows a person opens one after another, closed by mouse clicks: the configuration
+// window with test 100's then test 200's page, the preferences twice, the test windows of
+// tests 100 and 200 and the survey's. Each, every round, comes up where the window manager
+// places it (the middle of the empty screen), with the keys, stays there, and its form knows
+// where it stands. (A window framed like the one before it was moved to the corner as it
+// mapped, where it stood without the keys.)
+TEST_F(XDisplayTest, EveryWindowComesUpInTheMiddleWithTheKeysRoundAfterRound) {
+    if (!xManaged()) {
+        GTEST_SKIP() << "without a window manager nothing places or activates the windows";
+    }
+    const auto onShown = [&](const std::string& formName, const std::string& what,
+                             const char* closeButton) {
+        script_->onModal(formName, [&, what, closeButton](forms::Form& form) {
+            SCOPED_TRACE(what);
+            struct Hide {
+                forms::Form& form;
+                ~Hide() { form.Hide(); }
+            } hide{form};
+            QWindow* frame = exposedWindowOf(form);
+            ASSERT_NE(frame, nullptr);
+            const QPoint middle = frame->screen()->geometry().center();
+            const auto placed = [&] {
+                const ServerRect whole = framedRect(frame->winId());
+                return whole.width > serverRect(frame->winId()).width &&
+                       std::abs(whole.x + whole.width / 2 - middle.x()) <= 2 &&
+                       std::abs(whole.y + whole.height / 2 - middle.y()) <= 2;
+            };
+            const auto report = [&] {
+                const ServerRect whole = framedRect(frame->winId());
+                return "frame at " + std::to_string(whole.x) + "," + std::to_string(whole.y) + " " +
+                       std::to_string(whole.width) + "x" + std::to_string(whole.height) +
+                       ", the keys with window " + std::to_string(activeWindow()) + " of " +
+                       shownWindows();
+            };
+            ASSERT_TRUE(runUntil([&] { return placed() && activeWindow() == frame->winId(); }))
+                << report();
+            // What the window manager does after it placed the window has come by then.
+            bool later = false;
+            const auto wait = forms::Application::instance().setTimeout(300, [&] { later = true; });
+            runUntil([&] { return later; });
+            forms::Application::instance().killTimer(wait);
+            EXPECT_TRUE(placed()) << "it stays: " << report();
+            EXPECT_EQ(activeWindow(), frame->winId()) << report();
+            EXPECT_LE(std::abs(form.Left() / 15 - frame->framePosition().x()), 1);
+            EXPECT_LE(std::abs(form.Top() / 15 - frame->framePosition().y()), 1);
+            if (closeButton != nullptr) {
+                const auto* button =
+                    dynamic_cast<const forms::VisualControl*>(form.Controls().find(closeButton));
+                ASSERT_NE(button, nullptr);
+                EXPECT_TRUE(clickAt(screenMiddleOf(*session_, *button)));
+                EXPECT_TRUE(runUntil([&] { return !form.Visible(); })) << "closed by the click";
+            }
+        });
+    };
+    const gallery::StandInProtocol protocol(1);
+    const gallery::NoDetectorInstruments instruments;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (const std::int32_t testID : {100, 200}) {
+            onShown(host::kConfigureWindow, "test " + std::to_string(testID) + "'s page",
+                    "cmdCancel");
+            host::configureElement(gallery::configurableElement(testID));
+        }
+        for (int time = 1; time <= 2; ++time) {
+            onShown(host::kPreferencesWindow, "the preferences", "cmdCancel");
+            host::editPreferences(std::make_shared<plugin::CHalvexSetUp>(), "Halvex");
+        }
+        for (const std::int32_t testID : {100, 200}) {
+            const auto window = gallery::loadTestGuide(testID);
+            onShown("FHalvexTestGuide", "test " + std::to_string(testID) + "'s window", nullptr);
+            window->Show(forms::modal);
+            forms::Unload(*window);
+        }
+        auto survey = std::make_shared<testlib::CTestMQSA>();
+        survey->Initialize("Halvex", 1300, 3);
+        onShown("FHalvexTestGuide", "the survey's window", nullptr);
+        survey->Perform(std::make_shared<host::RunContext>());
     }
     EXPECT_TRUE(script_->failures().empty()) << ::testing::PrintToString(script_->failures());
 }

@@ -207,24 +207,39 @@ bool xdotool(const std::string& arguments) {
     return std::system(command.c_str()) == 0;
 }
 
-std::vector<xcb_window_t> stacking() {
-    std::vector<xcb_window_t> order;
+namespace {
+
+// The windows a property of the root window lists (the window manager keeps them).
+std::vector<xcb_window_t> rootWindowList(const char* name) {
+    std::vector<xcb_window_t> windows;
     const ServerConnection server;
-    const char name[] = "_NET_CLIENT_LIST_STACKING";
     const auto atom = held(xcb_intern_atom_reply(
-        server.get(), xcb_intern_atom(server.get(), 1, sizeof name - 1, name), nullptr));
+        server.get(),
+        xcb_intern_atom(server.get(), 1, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr));
     if (atom) {
         const auto reply = held(xcb_get_property_reply(
             server.get(),
             xcb_get_property(server.get(), 0, server.root(), atom->atom, XCB_ATOM_WINDOW, 0, 1024),
             nullptr));
         if (reply) {
-            const auto* windows =
+            const auto* listed =
                 static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
-            order.assign(windows, windows + xcb_get_property_value_length(reply.get()) / 4);
+            windows.assign(listed, listed + xcb_get_property_value_length(reply.get()) / 4);
         }
     }
-    return order;
+    return windows;
+}
+
+}  // namespace
+
+std::vector<xcb_window_t> stacking() {
+    return rootWindowList("_NET_CLIENT_LIST_STACKING");
+}
+
+xcb_window_t activeWindow() {
+    const auto active = rootWindowList("_NET_ACTIVE_WINDOW");
+    return active.empty() ? xcb_window_t{XCB_WINDOW_NONE} : active.front();
 }
 
 std::string shownWindows() {

@@ -42,6 +42,10 @@ bool xdotool(const std::string& arguments);
 // (_NET_CLIENT_LIST_STACKING, which the window manager keeps).
 std::vector<xcb_window_t> stacking();
 
+// The window that has the keys as the window manager tells it (_NET_ACTIVE_WINDOW; none when
+// no window has them).
+xcb_window_t activeWindow();
+
 // The titles of the managed windows, bottom to top, for a failure: "\"Test 200\", \"Abort\"".
 std::string shownWindows();
 

@@ -921,8 +921,9 @@ TEST_F(XKeyboardTest, ALongEntryIsSeenWhileTypedAndAClickEditsTheClickedCell) {
 
 // Text pasted by the person, as they paste on X: Ctrl+V and Shift+Insert the clipboard, the
 // middle button the selection; each passes the box's key filter as typed text does (what it
-// refuses typed it refuses pasted) and Ctrl+Z takes it back. In a configuration window's
-// number box (test 100's mAs), a survey cell (kVp) and the chamber's mantissa (comma locale).
+// refuses typed it refuses pasted, and then the whole paste) and Ctrl+Z takes it back. In a
+// configuration window's number box (test 100's mAs), a survey cell (kVp) and the chamber's
+// mantissa (comma locale).
 TEST_F(XCommaLocaleTest, PastedTextIsFilteredAsTypedTextAndUndone) {
     QClipboard& board = *QGuiApplication::clipboard();
     const auto boards = [&](const char* clipboard, const char* selection) {
@@ -937,13 +938,16 @@ TEST_F(XCommaLocaleTest, PastedTextIsFilteredAsTypedTextAndUndone) {
         ASSERT_TRUE(pressUntil("Tab", [&] { return window.ActiveControl() == mAs; }));
         boards("12x,5 mAs", "7");
         ASSERT_TRUE(type("ctrl+v"));
+        EXPECT_EQ(mAs->Text(), before) << "a paste the box would change is refused whole";
+        boards("12,5", "7");
+        ASSERT_TRUE(type("ctrl+v"));
         EXPECT_TRUE(runUntil([&] { return mAs->Text() == "12,5"; })) << mAs->Text();
         ASSERT_TRUE(type("ctrl+z"));
         EXPECT_TRUE(runUntil([&] { return mAs->Text() == before; })) << mAs->Text();
         ASSERT_TRUE(type("ctrl+a shift+Insert"));
         EXPECT_TRUE(runUntil([&] { return mAs->Text() == "12,5"; })) << mAs->Text();
         // What another program selected last (Ctrl+A made the box's text the selection).
-        boards("12x,5 mAs", "7");
+        boards("12,5", "7");
         ASSERT_TRUE(clickAt(screenMiddleOf(*session_, *mAs), 2));
         EXPECT_TRUE(runUntil([&] { return mAs->Text().size() == 5; })) << mAs->Text();
         EXPECT_NE(mAs->Text().find('7'), std::string::npos) << mAs->Text();
@@ -965,7 +969,7 @@ TEST_F(XCommaLocaleTest, PastedTextIsFilteredAsTypedTextAndUndone) {
                      !pressUntil("Right", [&] { return chart.Col() == 3; })) {
                      return false;
                  }
-                 boards("28 kV", "1,45\n");
+                 boards("28", "1,45\n");
                  EXPECT_TRUE(type("ctrl+v"));
                  EXPECT_TRUE(runUntil([&] { return chart.TextMatrix(2, 3) == "28"; }))
                      << chart.TextMatrix(2, 3);
@@ -1003,14 +1007,17 @@ TEST_F(XCommaLocaleTest, PastedTextIsFilteredAsTypedTextAndUndone) {
              return dialog->Visible() && focused(*dialog) &&
                     pressUntil("Tab", [&] { return mantissa.hasFocus(); });
          }},
-        {"Ctrl+V of 2,5x, Shift+Insert of 1.5 over it, Ctrl+Z",
+        {"Ctrl+V of 2,5, Shift+Insert of 1.5 (refused) and of 3 over it, Ctrl+Z",
          [&] {
-             boards("2,5x", "7");
+             boards("2,5", "7");
              EXPECT_TRUE(type("ctrl+v"));
              EXPECT_TRUE(runUntil([&] { return mantissa.Text() == "2,5"; })) << mantissa.Text();
              boards("1.5", "7");
              EXPECT_TRUE(type("ctrl+a shift+Insert"));
-             EXPECT_TRUE(runUntil([&] { return mantissa.Text() == "15"; })) << mantissa.Text();
+             EXPECT_EQ(mantissa.Text(), "2,5") << "\".\" is no separator here: refused whole";
+             boards("3", "7");
+             EXPECT_TRUE(type("shift+Insert"));
+             EXPECT_TRUE(runUntil([&] { return mantissa.Text() == "3"; })) << mantissa.Text();
              EXPECT_TRUE(type("ctrl+z"));
              EXPECT_TRUE(runUntil([&] { return mantissa.Text() == "2,5"; })) << mantissa.Text();
              return true;

@@ -1,6 +1,5 @@
 #include "host/atomic_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -16,28 +15,6 @@ namespace host {
 namespace {
 
 namespace err = automation::err;
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now, reporting a failure of the close itself.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
 
 // The run-time's file error of a cause: its number from what failed and the errno value, its
 // description "<the number's words>: <file> (<why>)" for the error log, and the cause itself
@@ -95,18 +72,11 @@ class FileDescriptor {
 
 std::string readWholeFile(const std::filesystem::path& path,
                           const std::function<void(std::string_view read, bool whole)>& look) {
-    // Opened without blocking, so a named pipe with no writer cannot hold the reader, and
-    // its kind checked before a byte is read.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0) {
-        raiseFileError(platform::openToReadFailure(path, errno));
-    }
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        raiseFileError(platform::FileFault::read, errno, path);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        raiseFileError(platform::notAFile(path, info.st_mode));
+    platform::FileCause cause;
+    const platform::UniqueFd file = platform::openFileToRead(path, info, cause);
+    if (!file) {
+        raiseFileError(std::move(cause));
     }
     // Room for the whole file and a byte more is reserved (not written), so that the parts
     // fill it without moving it and the read after the last tells the end; a file that grows

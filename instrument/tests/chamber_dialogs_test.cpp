@@ -399,7 +399,7 @@ TEST_P(ChamberDialogsTest, TheDialogOpensOnTheFirstFieldToFill) {
 }
 
 // What a box refuses typed it refuses pasted: a paste (Ctrl+V) goes through the same filters,
-// character by character, as the person's keys do.
+// character by character, as the person's keys do, and goes in whole or not at all.
 TEST_P(ChamberDialogsTest, KeyFiltersShapeWhatIsTypedOrPasted) {
     holds(twoChambers());
     auto dialog = editor(1);
@@ -418,13 +418,18 @@ TEST_P(ChamberDialogsTest, KeyFiltersShapeWhatIsTypedOrPasted) {
             }
             return box.Text();
         };
+        // What typing the keys keeps; a paste of them keeps that only where it is all of them.
+        auto kept = [paste](const std::string& start, const std::string& keys,
+                            const std::string& asTyped) {
+            return !paste || asTyped == start + keys ? asTyped : start;
+        };
         auto& exponent = *dialog->txtCalConstantExponent;
-        EXPECT_EQ(typed(exponent, "", "-09"), "-09");
-        EXPECT_EQ(typed(exponent, "-09", "1"), "-09");
-        EXPECT_EQ(typed(exponent, "", "123"), "12");
-        EXPECT_EQ(typed(exponent, "1", "+"), "1");
-        EXPECT_EQ(typed(exponent, "", "+-"), "+");
-        EXPECT_EQ(typed(exponent, "", "x."), "");
+        EXPECT_EQ(typed(exponent, "", "-09"), kept("", "-09", "-09"));
+        EXPECT_EQ(typed(exponent, "-09", "1"), kept("-09", "1", "-09"));
+        EXPECT_EQ(typed(exponent, "", "123"), kept("", "123", "12"));
+        EXPECT_EQ(typed(exponent, "1", "+"), kept("1", "+", "1"));
+        EXPECT_EQ(typed(exponent, "", "+-"), kept("", "+-", "+"));
+        EXPECT_EQ(typed(exponent, "", "x."), kept("", "x.", ""));
         exponent.Text("12");
         exponent.SelStart(0);
         exponent.SelLength(2);
@@ -434,11 +439,13 @@ TEST_P(ChamberDialogsTest, KeyFiltersShapeWhatIsTypedOrPasted) {
         const std::string sep = comma() ? "," : ".";
         const std::string other = comma() ? "." : ",";
         auto& mantissa = *dialog->txtCalConstantMantisa;
-        EXPECT_EQ(typed(mantissa, "", "1" + sep + "2345678"), "1" + sep + "234567");
-        EXPECT_EQ(typed(mantissa, "", "1" + other), "1");
-        EXPECT_EQ(typed(mantissa, "", "1" + sep + "2" + sep), "1" + sep + "2");
-        EXPECT_EQ(typed(mantissa, "", "-1-"), "-1");
-        EXPECT_EQ(typed(mantissa, "", "1+"), "1");
+        EXPECT_EQ(typed(mantissa, "", "1" + sep + "2345678"),
+                  kept("", "1" + sep + "2345678", "1" + sep + "234567"));
+        EXPECT_EQ(typed(mantissa, "", "1" + other), kept("", "1" + other, "1"));
+        EXPECT_EQ(typed(mantissa, "", "1" + sep + "2" + sep),
+                  kept("", "1" + sep + "2" + sep, "1" + sep + "2"));
+        EXPECT_EQ(typed(mantissa, "", "-1-"), kept("", "-1-", "-1"));
+        EXPECT_EQ(typed(mantissa, "", "1+"), kept("", "1+", "1"));
         mantissa.Text("1" + sep + "234567");
         mantissa.SelStart(0);
         mantissa.SelLength(static_cast<std::int32_t>(mantissa.Text().size()));
@@ -446,8 +453,9 @@ TEST_P(ChamberDialogsTest, KeyFiltersShapeWhatIsTypedOrPasted) {
         EXPECT_EQ(mantissa.Text(), sep);
 
         auto& name = *dialog->txtICName;
-        EXPECT_EQ(typed(name, "", "Rc-6/a:b.c d_#\xC3\xA9xyz"), "Rc-6/a:b.c");
-        EXPECT_EQ(typed(name, "", "A_B#C\xC3\xA9"), "ABC");
+        EXPECT_EQ(typed(name, "", "Rc-6/a:b.c d_#\xC3\xA9xyz"),
+                  kept("", "Rc-6/a:b.c d_#\xC3\xA9xyz", "Rc-6/a:b.c"));
+        EXPECT_EQ(typed(name, "", "A_B#C\xC3\xA9"), kept("", "A_B#C\xC3\xA9", "ABC"));
     }
 }
 

@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "file_attributes.h"
+#include "platform/process_name.h"
 #include "platform/standard_streams.h"
 #include "platform/trace.h"
 #include "posix.h"
@@ -187,30 +188,12 @@ std::optional<double> processStart(long pid) {
         return std::nullopt;
     }
     constexpr double kUnknown = std::numeric_limits<double>::lowest();
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) {
-        return kUnknown;
-    }
-    // Fields after the command (which may hold spaces) in parentheses; start time is the
-    // 22nd field, the 20th after ')': skip the 19 before it.
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) {
-        return kUnknown;
-    }
-    std::istringstream fields(line.substr(close + 1));
-    std::string field;
-    for (int i = 0; i < 19 && fields >> field; ++i) {
-    }
-    unsigned long long ticks = 0;
-    if (!(fields >> ticks)) {
-        return kUnknown;
-    }
+    const auto stat = processStat(static_cast<int>(pid));
     const long perSecond = ::sysconf(_SC_CLK_TCK);
-    if (bootTime() < 0 || perSecond <= 0) {
+    if (!stat || bootTime() < 0 || perSecond <= 0) {
         return kUnknown;
     }
-    return static_cast<double>(bootTime()) + static_cast<double>(ticks) / perSecond;
+    return static_cast<double>(bootTime()) + static_cast<double>(stat->startTicks) / perSecond;
 }
 
 // The process id in a temporary file name of ours for this file: prefix, then the process id

@@ -16,6 +16,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_kind.h"
 #include "platform/process_name.h"
+#include "platform/unix_socket.h"
 #include "posix.h"
 #include "writer_rules.h"
 
@@ -30,14 +31,8 @@ constexpr std::size_t kMostAddress = sizeof(sockaddr_un::sun_path) - 1;
 // Whether a program listens on the socket at path (of that type): only a refused connection
 // tells that nobody does.
 bool listenedOn(const fs::path& path, int type) {
-    const auto address = detail::unixAddress(path.native());
-    const detail::UniqueFd probe(::socket(AF_UNIX, (type & 0xF) | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!address || !probe) {
-        return true;
-    }
-    return ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) ==
-               0 ||
-           errno != ECONNREFUSED;
+    const UniqueFd probe = connectUnix(path, (type & 0xF) | SOCK_NONBLOCK);
+    return probe || errno != ECONNREFUSED;
 }
 
 // Why the socket at path may not be cleared away, in the rules' words (with the errno value
@@ -211,13 +206,8 @@ bool BoundSocket::removeEnded(const fs::path& path, int type) {
 }
 
 int BoundSocket::listenerOf(const fs::path& path) {
-    const auto address = detail::unixAddress(path.native());
-    const detail::UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!address || !probe) {
-        return 0;
-    }
-    if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) !=
-        0) {
+    const UniqueFd probe = connectUnix(path, SOCK_STREAM | SOCK_NONBLOCK);
+    if (!probe) {
         // A full backlog is a listener still; anything else is none.
         return errno == EAGAIN ? -1 : 0;
     }

@@ -1,5 +1,6 @@
 #include "platform/file_cause.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -30,6 +31,20 @@ FileCause openToReadFailure(const std::filesystem::path& path, int error) {
     const bool noFolder =
         error == ENOENT && !folder.empty() && !std::filesystem::is_directory(folder, ignored);
     return {noFolder ? FileFault::folder : FileFault::open, error, path, std::strerror(error), {}};
+}
+
+UniqueFd openFileToRead(const std::filesystem::path& path, struct stat& info, FileCause& cause) {
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!file) {
+        cause = openToReadFailure(path, errno);
+    } else if (::fstat(file.get(), &info) != 0) {
+        cause = {FileFault::read, errno, path, std::strerror(errno), {}};
+        file.reset();
+    } else if (!S_ISREG(info.st_mode)) {
+        cause = notAFile(path, info.st_mode);
+        file.reset();
+    }
+    return file;
 }
 
 }  // namespace platform

@@ -19,16 +19,10 @@
 #include "platform/error.h"
 #include "platform/file_kind.h"
 #include "platform/process_name.h"
+#include "platform/unix_socket.h"
 #include "writer_rules.h"
 
 namespace platform::detail {
-
-void UniqueFd::reset(int fd) {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-    fd_ = fd;
-}
 
 std::string envOr(const char* name, std::string_view fallback) {
     const char* value = std::getenv(name);
@@ -225,12 +219,54 @@ std::string octal(mode_t mode) {
 
 namespace platform {
 
+UniqueFd connectUnix(const std::filesystem::path& path, int type) {
+    const auto address = detail::unixAddress(path.native());
+    if (!address) {
+        errno = path.empty() ? ENOENT : ENAMETOOLONG;
+        return {};
+    }
+    UniqueFd fd(::socket(AF_UNIX, type | SOCK_CLOEXEC, 0));
+    if (fd &&
+        ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+        const int error = errno;  // the connect's, not the close's
+        fd.reset();
+        errno = error;
+    }
+    return fd;
+}
+
 std::string processNamed(int pid) {
     std::string program;
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
     std::getline(comm, program);
     const std::string process = "process " + std::to_string(pid);
     return program.empty() ? process : program + " (" + process + ")";
+}
+
+std::optional<ProcessStat> processStat(int pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(file, line)) {
+        return std::nullopt;
+    }
+    // The fields follow the name in parentheses, which may hold anything: the state, the
+    // parent, then the start time as the 20th after the name.
+    const auto named = line.rfind(") ");
+    if (named == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields(line.substr(named + 2));
+    ProcessStat stat;
+    std::string skipped;
+    if (!(fields >> stat.state >> stat.parent)) {
+        return std::nullopt;
+    }
+    for (int i = 0; i < 17 && fields >> skipped; ++i) {
+    }
+    if (!(fields >> stat.startTicks)) {
+        return std::nullopt;
+    }
+    return stat;
 }
 
 }  // namespace platform

@@ -12,37 +12,12 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/unique_fd.h"
 
 namespace platform::detail {
 
-// Holds an open file descriptor and closes it.
-class UniqueFd {
-  public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset(other.release());
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1);
-
-  private:
-    int fd_ = -1;
-};
+// The platform's sources name the one owner so.
+using UniqueFd = platform::UniqueFd;
 
 // The value of an environment variable; fallback when unset or empty.
 std::string envOr(const char* name, std::string_view fallback = {});

@@ -84,6 +84,10 @@ void checkMade(const std::filesystem::path& dir, const std::string& named,
 
 }  // namespace
 
+std::filesystem::path programFile(std::error_code& error) {
+    return std::filesystem::read_symlink("/proc/self/exe", error);
+}
+
 void makeOwnFolder(const std::filesystem::path& dir, const std::string& what,
                    const std::string& variable, const std::filesystem::path& base,
                    bool nameIsOurs) {

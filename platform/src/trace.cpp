@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/unix_socket.h"
 #include "posix.h"
 #include "text.h"
 
@@ -44,17 +45,7 @@ namespace {
 
 // A socket connected to the viewer, or an empty one when none listens.
 detail::UniqueFd connectViewer() {
-    const std::string path = detail::envOr("OVANT_TRACE");
-    const auto address = detail::unixAddress(path);
-    if (!address) {
-        return {};
-    }
-    detail::UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!fd ||
-        ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
-        return {};
-    }
-    return fd;
+    return connectUnix(detail::envOr("OVANT_TRACE"), SOCK_DGRAM | SOCK_NONBLOCK);
 }
 
 }  // namespace

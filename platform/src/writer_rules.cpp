@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/file_kind.h"
+#include "platform/own_folder.h"
 #include "platform/runtime_folder.h"
 #include "posix.h"
 
@@ -333,7 +334,7 @@ std::vector<SystemFile> runningFiles() {
         }
     };
     std::error_code error;
-    add("/proc/self/exe", fs::read_symlink("/proc/self/exe", error).string() + kProgram);
+    add("/proc/self/exe", programFile(error).string() + kProgram);
     std::ifstream maps("/proc/self/maps");
     if (!maps && (errno == EMFILE || errno == ENFILE)) {
         fail(FileFault::open, "read the files mapped by", "/proc/self/maps", errno);  // not passed
@@ -376,7 +377,7 @@ std::vector<fs::path> installationFolders() {
         folders.insert(folder.parent_path() / "lib");
     };
     std::error_code error;
-    add(fs::read_symlink("/proc/self/exe", error));
+    add(programFile(error));
     Dl_info self{};
     if (::dladdr(reinterpret_cast<const void*>(&installationFolders), &self) != 0 &&
         self.dli_fname != nullptr) {

@@ -10,6 +10,9 @@
 #include <CLI/CLI.hpp>
 
 #include <automation/error.h>
+#include <platform/decimal.h>
+
+#include "commands/Commands.h"
 
 namespace ovant {
 
@@ -50,6 +53,7 @@ const OptionSpec* findOptionSpec(const std::string& name) {
 // A command: how it reads, what it does, and what each of its options does for it.
 struct CommandSpec {
     std::string name;
+    CommandFunction perform;
     std::string synopsis;  // after "ovant "; a line break where it goes on
     std::string summary;   // its line in the list of commands
     std::string description;
@@ -83,6 +87,7 @@ const std::vector<CommandSpec>& commandSpecs() {
         "shows the windows to a person: the script answers what it names, the person the rest";
     static const std::vector<CommandSpec> specs{
         {"list-tests",
+         listTests,
          "list-tests [--verbose] [--plugin PROGID]...",
          "lists each plug-in and the tests it offers",
          "Lists each plug-in's ID, name and version, then the tests it offers, one a line as "
@@ -91,6 +96,7 @@ const std::vector<CommandSpec>& commandSpecs() {
          "",
          {{"--verbose", kVerboseHelp}, {"--plugin", plugInHelp()}}},
         {"configure",
+         configure,
          "configure TEMPLATE [--gui] [--operator SCRIPT] [--timeout SECONDS]\n"
          "[--verbose] [--plugin PROGID]...",
          "opens each test's configuration page; saves the template when one changed",
@@ -108,6 +114,7 @@ const std::vector<CommandSpec>& commandSpecs() {
           {"--verbose", kVerboseHelp},
           {"--plugin", plugInHelp()}}},
         {"run",
+         run,
          "run TEMPLATE [--gui] [--results FILE] [--operator SCRIPT]\n"
          "[--timeout SECONDS] [--verbose] [--plugin PROGID]...",
          "performs a template's tests and saves the results",
@@ -130,6 +137,7 @@ const std::vector<CommandSpec>& commandSpecs() {
           {"--verbose", kVerboseHelp},
           {"--plugin", plugInHelp()}}},
         {"report",
+         report,
          "report RESULTS|TEMPLATE --pdf FILE [--options BITS]\n[--verbose] [--plugin PROGID]...",
          "prints results, or a template's configurations, to a PDF",
          "Prints a results file to a PDF: the run's record and equipment, then each test's "
@@ -147,6 +155,9 @@ const std::vector<CommandSpec>& commandSpecs() {
           {"--verbose", kVerboseHelp},
           {"--plugin", plugInHelp()}}},
         {"setup",
+         [](const Options& options, std::ostream& out, std::ostream&) {
+             return setup(options, out);
+         },
          "setup [--template FILE] [--verbose]",
          "installs the plug-in's preferences; run it once before the first run",
          "Installs the plug-in's preferences as an installer does: names the template the "
@@ -159,6 +170,7 @@ const std::vector<CommandSpec>& commandSpecs() {
            "the program's folder"},
           {"--verbose", kVerboseHelp}}},
         {"preferences",
+         preferences,
          "preferences [--gui] [--operator SCRIPT] [--timeout SECONDS]\n[--verbose] "
          "[--plugin PROGID]...",
          "opens each plug-in's preferences; OK after a change saves them",
@@ -341,14 +353,12 @@ bool looksLikeOption(const std::string& argument) {
 }
 
 std::uint32_t timeoutValue(const std::string& value) {
-    std::uint32_t seconds = 0;
-    const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-    if (ec != std::errc{} || ptr != value.data() + value.size() || seconds < 1 ||
-        seconds > kMaxRunTimeout) {
+    const auto seconds = platform::readWholeNumber(value, kMaxRunTimeout);
+    if (!seconds || *seconds < 1) {
         throw UsageError("--timeout takes whole seconds from 1 to " +
                          std::to_string(kMaxRunTimeout) + ", not " + automation::quoted(value));
     }
-    return seconds;
+    return *seconds;
 }
 
 std::int32_t reportOptionsValue(const std::string& value) {
@@ -690,6 +700,15 @@ std::vector<std::string> commandFirst(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+CommandFunction commandFunction(const std::string& command) {
+    for (const auto& spec : commandSpecs()) {
+        if (spec.name == command) {
+            return spec.perform;
+        }
+    }
+    throw std::logic_error("no command " + command);
+}
 
 std::string usage(const std::string& command) {
     for (const auto& spec : commandSpecs()) {

@@ -43,6 +43,12 @@ struct Options {
     bool verbose = false;  // every error of a plug-in's load, not only the reason
 };
 
+// What a command does with its options, writing to out and err; its exit code.
+using CommandFunction = int (*)(const Options& options, std::ostream& out, std::ostream& err);
+
+// The function of the command named (one that parseCommandLine gave).
+CommandFunction commandFunction(const std::string& command);
+
 // Reads a command line (the arguments after the program's name). A request for help is
 // answered on out and gives no options. Throws UsageError.
 std::optional<Options> parseCommandLine(const std::vector<std::string>& args, std::ostream& out);

@@ -13,7 +13,6 @@
 #include "CommandLine.h"
 #include "CommandSupport.h"
 #include "EndSignals.h"
-#include "commands/Commands.h"
 
 namespace ovant {
 
@@ -72,18 +71,15 @@ int perform(const Options& options, std::ostream& out, std::ostream& err) {
     if (const std::string problem = errorLogProblem(options); !problem.empty()) {
         throw CommandError("the error log (OVANT_ERROR_LOG) cannot be written: " + problem);
     }
+    const CommandFunction command = commandFunction(options.command);
     if (options.command == "run") {
-        return run(options, out, err);  // which holds the signals to end throughout
+        return command(options, out, err);  // which holds the signals to end throughout
     }
     // Only a run reaches a detector: the others never load the detector library, which holds
     // the detectors from its load to its unload, so a run started meanwhile finds its own.
     const platform::DynamicLibrary::Withheld detectors(kDetectorLibrary);
     EndSignals signals(EndSignals::Held::duringLockWaits);
-    const int code = options.command == "list-tests"    ? listTests(options, out, err)
-                     : options.command == "setup"       ? setup(options, out)
-                     : options.command == "configure"   ? configure(options, out, err)
-                     : options.command == "preferences" ? preferences(options, out, err)
-                                                        : report(options, out, err);
+    const int code = command(options, out, err);
     // A signal that ended a wait fails the command where the lock is missed; one that came as
     // the lock was taken let the command go on to its end, which it does not count as done.
     if (const int signal = signals.take(); signal != 0) {

@@ -25,6 +25,7 @@
 #include <host/DataDocument.h>
 #include <host/Sequence.h>
 #include <host/testguide/XTgToolbar.h>
+#include <platform/decimal.h>
 
 #include "TestWindow.h"
 
@@ -113,29 +114,28 @@ class LineReader {
         return result;
     }
 
+    // A whole number from 0 to high, digits alone.
     template <typename Number>
-    Number number(const Token& token, Number low, Number high, const char* what) const {
-        Number value{};
-        const char* end = token.text.data() + token.text.size();
-        const auto [ptr, ec] = std::from_chars(token.text.data(), end, value);
-        if (token.quoted || ec != std::errc{} || ptr != end || value < low || value > high) {
+    Number number(const Token& token, Number high, const char* what) const {
+        const auto value =
+            token.quoted ? std::nullopt
+                         : platform::readWholeNumber(token.text, static_cast<std::uint32_t>(high));
+        if (!value) {
             fail(std::string(what) + " " + automation::quoted(token.text) +
-                 " is not a number from " + std::to_string(low) + " to " + std::to_string(high));
+                 " is not a number from 0 to " + std::to_string(high));
         }
-        return value;
+        return static_cast<Number>(*value);
     }
 
     // A point's coordinate in twips: a finite number, within a screen's reach.
     float twips(const Token& token, const char* what) const {
-        constexpr float kFar = 1e7F;
-        float value = 0;
-        const char* end = token.text.data() + token.text.size();
-        const auto [ptr, ec] = std::from_chars(token.text.data(), end, value);
-        if (token.quoted || ec != std::errc{} || ptr != end || !(value >= -kFar && value <= kFar)) {
+        constexpr double kFar = 1e7;
+        const auto value = token.quoted ? std::nullopt : platform::readDecimal(token.text);
+        if (!value || !(*value >= -kFar && *value <= kFar)) {
             fail(std::string(what) + " " + automation::quoted(token.text) +
                  " is not a number of twips");
         }
-        return value;
+        return static_cast<float>(*value);
     }
 
     std::int32_t answer(const Token& token) const {
@@ -167,7 +167,7 @@ std::uint32_t delayAt(const LineReader& reader, const std::vector<Token>& tokens
         if (i + 1 >= tokens.size()) {
             reader.fail("\"after\" needs a number of milliseconds");
         }
-        const auto ms = reader.number<std::uint32_t>(tokens[i + 1], 0, kMaxDelayMs, "the delay");
+        const auto ms = reader.number<std::uint32_t>(tokens[i + 1], kMaxDelayMs, "the delay");
         i += 2;
         return ms;
     }
@@ -217,8 +217,8 @@ std::vector<ScriptAction> readActions(const LineReader& reader, const std::vecto
                 reader.fail("cell needs a grid, a row and a column");
             }
             constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
-            actions.back().row = reader.number<std::int32_t>(tokens[i + 2], 0, kMax, "the row");
-            actions.back().col = reader.number<std::int32_t>(tokens[i + 3], 0, kMax, "the column");
+            actions.back().row = reader.number<std::int32_t>(tokens[i + 2], kMax, "the row");
+            actions.back().col = reader.number<std::int32_t>(tokens[i + 3], kMax, "the column");
             used = 4;
         } else if (verb.is("type")) {
             actions.emplace_back(ScriptAction::type, controlAt(i + 1));
@@ -945,8 +945,8 @@ void UnattendedOperator::load(std::string_view script, const std::string& name) 
                 scripted_.choosePopupCaption(tokens[1].text, delay);
             } else {
                 scripted_.choosePopupCommand(
-                    reader.number<std::int32_t>(
-                        tokens[1], 0, std::numeric_limits<std::int32_t>::max(), "the menu command"),
+                    reader.number<std::int32_t>(tokens[1], std::numeric_limits<std::int32_t>::max(),
+                                                "the menu command"),
                     delay);
             }
         } else {

@@ -4,70 +4,15 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <utility>
 
 namespace devices {
 
-Fd::~Fd() {
-    reset();
-}
-
-Fd& Fd::operator=(Fd&& other) noexcept {
-    if (this != &other) {
-        reset(other.release());
-    }
-    return *this;
-}
-
-int Fd::release() {
-    return std::exchange(fd_, -1);
-}
-
-void Fd::reset(int fd) {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-    fd_ = fd;
-}
-
-namespace {
-
-bool makeAddress(const std::filesystem::path& path, sockaddr_un& address) {
-    const std::string& text = path.native();
-    if (text.empty() || text.size() >= sizeof(address.sun_path)) {
-        return false;
-    }
-    std::memset(&address, 0, sizeof(address));
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-    return true;
-}
-
-}  // namespace
-
-Fd connectUnix(const std::filesystem::path& path) {
-    sockaddr_un address{};
-    if (!makeAddress(path, address)) {
-        return {};
-    }
-    Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!socket.valid()) {
-        return {};
-    }
-    if (::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        return {};
-    }
-    return socket;
-}
-
 Fd acceptUnix(int listener) {
     Fd connection(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
-    if (connection.valid() && !peerIsSameUser(connection.get())) {
+    if (connection && !peerIsSameUser(connection.get())) {
         connection.reset();
     }
     return connection;

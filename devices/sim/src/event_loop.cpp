@@ -8,7 +8,7 @@
 namespace halvex_sim {
 
 EventLoop::EventLoop() : wake_(devices::makeWakeFd()) {
-    if (!wake_.valid()) {
+    if (!wake_) {
         throw std::runtime_error("cannot make the simulator's wake-up descriptor");
     }
 }

@@ -131,13 +131,9 @@ namespace {
 
 // The process of scripts/run.sh that started process pid for its job; 0 when none did.
 int jobStarting(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The parent follows the name in parentheses and the state.
-    const auto named = text.rfind(") ");
-    int parent = 0;
-    if (named == std::string::npos ||
-        std::sscanf(text.c_str() + named + 2, "%*c %d", &parent) != 1 || parent <= 1) {
+    const auto stat = platform::processStat(pid);
+    const int parent = stat ? stat->parent : 0;
+    if (parent <= 1) {
         return 0;
     }
     std::ifstream cmdline("/proc/" + std::to_string(parent) + "/cmdline");
@@ -342,7 +338,7 @@ bool Simulator::Impl::setUp(std::string& error) {
             if (!stick) {
                 auto path = devices::stickSocketPath();
                 if (!devices::ensurePrivateFolder(path.parent_path()) ||
-                    devices::connectUnix(path).valid()) {
+                    devices::connectUnix(path)) {
                     error = "the radio stick " + path.string() + " is already served";
                     return false;
                 }
@@ -418,22 +414,12 @@ std::optional<std::vector<std::map<std::string, std::string>>> readExposureFile(
         error = "the exposure list's file name is empty";
         return std::nullopt;
     }
-    // Opened without blocking (a named pipe with no writer would never let the simulator
-    // start) and only a regular file is read: a device such as /dev/zero never ends.
-    devices::Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd.valid()) {
-        error =
-            "cannot read " + file.string() + ": " + platform::openToReadFailure(file, errno).reason;
-        return std::nullopt;
-    }
+    // A named pipe with no writer would never let the simulator start.
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        error = "cannot read " + file.string() + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error =
-            "cannot read " + file.string() + ": " + platform::notAFile(file, info.st_mode).reason;
+    platform::FileCause cause;
+    const platform::UniqueFd fd = platform::openFileToRead(file, info, cause);
+    if (!fd) {
+        error = "cannot read " + file.string() + ": " + cause.reason;
         return std::nullopt;
     }
     std::vector<std::map<std::string, std::string>> exposures;
@@ -813,7 +799,7 @@ std::string Simulator::Impl::dispatch(const std::string& line) {
 
 void Simulator::Impl::acceptControl() {
     auto fd = devices::acceptUnix(control.fd());
-    if (!fd.valid()) {
+    if (!fd) {
         return;
     }
     auto client = std::make_unique<ControlClient>();

@@ -71,10 +71,10 @@ bool StickServer::open(std::string& error) {
 
 void StickServer::accept() {
     auto fd = devices::acceptUnix(listener_.fd());
-    if (!fd.valid()) {
+    if (!fd) {
         return;
     }
-    if (client_.valid()) {
+    if (client_) {
         log_("stick: a second library connected while the stick is in use; refused");
         return;
     }
@@ -87,7 +87,7 @@ void StickServer::accept() {
 }
 
 void StickServer::dropClient() {
-    if (!client_.valid()) {
+    if (!client_) {
         return;
     }
     loop_.unwatch(client_.get());
@@ -98,7 +98,7 @@ void StickServer::dropClient() {
 }
 
 void StickServer::send(const xbee::Bytes& message) {
-    if (!client_.valid() || message.empty() || message.size() > 255) {
+    if (!client_ || message.empty() || message.size() > 255) {
         return;
     }
     xbee::Bytes framed{static_cast<std::uint8_t>(message.size())};
@@ -131,7 +131,7 @@ void StickServer::readClient() {
             break;
         }
         handle(std::span<const std::uint8_t>(pending_.data() + offset + 1, count));
-        if (!client_.valid()) {
+        if (!client_) {
             return;
         }
         offset += 1 + count;

@@ -68,7 +68,7 @@ void UsbDevice::unplug() {
 void UsbDevice::accept() {
     while (true) {
         auto fd = devices::acceptUnix(listener_.fd());
-        if (!fd.valid()) {
+        if (!fd) {
             return;
         }
         auto connection = std::make_unique<Connection>(std::move(fd));

@@ -53,7 +53,7 @@ bool XBeePort::open(std::string& error) {
     }
     devicePath_ = terminal_->devicePath();
     deviceEnd_ = devices::Fd(::open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-    if (deviceEnd_.valid()) {
+    if (deviceEnd_) {
         termios raw{};
         if (::tcgetattr(deviceEnd_.get(), &raw) == 0) {
             ::cfmakeraw(&raw);

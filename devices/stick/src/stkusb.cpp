@@ -175,7 +175,7 @@ int32_t STKNConnect(int32_t device, int32_t, STKReceiveCallback receive, STKEven
     devices::Fd socket = devices::connectUnix(devices::stickSocketPath());
     MessageReader reader;
     char address[STKUSB_TEXT_CHARS] = {};
-    if (!socket.valid() || !readAddress(socket.get(), reader, address)) {
+    if (!socket || !readAddress(socket.get(), reader, address)) {
         return STKUSB_NOT_FOUND;
     }
     s.socket = std::move(socket);
@@ -196,7 +196,7 @@ int32_t STKNSend(int32_t device, uint8_t length, const uint8_t* message) {
         return -1;
     }
     std::lock_guard lock(s.mutex);
-    if (!s.connected || !s.socket.valid()) {
+    if (!s.connected || !s.socket) {
         return -1;
     }
     if (!devices::writeAll(s.socket.get(), std::span<const std::uint8_t>(message, length))) {
@@ -213,7 +213,7 @@ int32_t STKNReset(int32_t device) {
 int32_t STKNDisconnect(int32_t device) {
     auto& s = stick();
     std::unique_lock lock(s.mutex);
-    if (device != kStick || !s.socket.valid()) {
+    if (device != kStick || !s.socket) {
         return -1;
     }
     s.receive = nullptr;

@@ -154,11 +154,11 @@ NRUSB_HANDLE NRUSBOpenDevice(const wchar_t* devicePath) {
     }
     auto device = std::make_shared<Device>();
     device->socket = devices::connectUnix(*path);
-    if (!device->socket.valid()) {
+    if (!device->socket) {
         return NRUSB_INVALID_HANDLE;
     }
     device->wake = devices::makeWakeFd();
-    if (!device->wake.valid()) {
+    if (!device->wake) {
         const int error = errno;
         device.reset();
         errno = error;  // the socket's close leaves the reason
@@ -298,7 +298,7 @@ NRUSBNotification* registerNotification(NRUSBDeviceChangeCallback callback, void
     }
     notification->inotify = Fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
     notification->stop = devices::makeWakeFd();
-    if (!notification->inotify.valid() || !notification->stop.valid() ||
+    if (!notification->inotify || !notification->stop ||
         ::inotify_add_watch(notification->inotify.get(), notification->folder.c_str(),
                             IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM) < 0) {
         return nullptr;

@@ -63,8 +63,8 @@ class KeyboardInput {
     // A character that came through KeyPress.
     virtual void onCharacter(std::int32_t character) {}
     // A character as typed, without its key: KeyPress (the program's filter), then
-    // onCharacter unless a handler dropped it. A paste hands each character in so.
-    void deliver(std::int32_t character);
+    // onCharacter unless a handler dropped it (false). A paste hands each character in so.
+    bool deliver(std::int32_t character);
 
   private:
     void key(std::int16_t keyCode, std::int16_t shift, std::int32_t character);

@@ -12,10 +12,11 @@
 // (a run of typing is one), Ctrl+Y and Ctrl+Shift+Z redo them; the middle button pastes the
 // selection (the text a person selected last) where it is pressed; the right button, the menu
 // key and Shift+F10 open a menu of those edits. Pasted text goes in as typed text does, each
-// character through KeyPress (what the program's filter refuses typed it refuses pasted), up to
-// MaxLength; a single-line box takes it up to its first line break. A character the box itself
-// refuses (Locked, MaxLength reached) rings the bell, typed or pasted. Text written by code
-// starts the edits anew: undo never reaches past it.
+// character through KeyPress, as one change; a paste the program's filter or MaxLength would
+// change (a character refused, the rest cut) is refused whole, told by the bell. A single-line
+// box takes it up to its first line break. A key the box itself refuses (Locked, MaxLength
+// reached) rings the bell. Text written by code starts the edits anew: undo never reaches past
+// it.
 #pragma once
 
 #include <cstdint>

@@ -58,6 +58,21 @@ std::optional<std::string> typedY(const std::string& typed) {
     return stored;
 }
 
+// A limit as the list shows it: typed Y in its row's form ("CV 0,07", "X+2"), as the
+// standard writes it once stored; a text that is no Y as typed.
+std::string listedLimit(const host::IExpectedResult& result, std::int32_t index,
+                        const std::string& typed) {
+    const auto* own = dynamic_cast<const host::ExpectedResult*>(&result);
+    const std::optional<std::string> y = typedY(typed);
+    if (own == nullptr || !y) {
+        return typed;
+    }
+    host::ExpectedResult shown;
+    shown.LimitType(index, own->LimitType(index));
+    shown.LimitValue(index, *y);
+    return inUserLocale(shown.LimitText(index));
+}
+
 }  // namespace
 
 FLimits::FLimits() : Form("FLimits") {
@@ -166,10 +181,10 @@ void FLimits::showStandard() {
         item.SubItems(1, result->Unit());
         // A row edited before shows what was typed, as the boxes do when it is chosen.
         const auto typed = edits_.find({standard, row});
-        item.SubItems(
-            2, typed != edits_.end() ? typed->second.first : inUserLocale(result->LimitText(0)));
-        item.SubItems(
-            3, typed != edits_.end() ? typed->second.second : inUserLocale(result->LimitText(1)));
+        item.SubItems(2, typed != edits_.end() ? listedLimit(*result, 0, typed->second.first)
+                                               : inUserLocale(result->LimitText(0)));
+        item.SubItems(3, typed != edits_.end() ? listedLimit(*result, 1, typed->second.second)
+                                               : inUserLocale(result->LimitText(1)));
     }
     row_ = lvwLimits->ListItems().Count() > 0 ? 1 : 0;
     if (row_ > 0) {
@@ -195,10 +210,11 @@ void FLimits::edited() {
     }
     edits_[{cboStandard->ListIndex() + 1, row_}] = {txtHigh->Text(), txtLow->Text()};
     // The list shows the row's values as typed, whichever row is chosen later.
-    if (row_ <= lvwLimits->ListItems().Count()) {
+    const auto result = expected(cboStandard->ListIndex() + 1, row_);
+    if (result && row_ <= lvwLimits->ListItems().Count()) {
         forms::ListItem& item = lvwLimits->ListItems().Item(row_);
-        item.SubItems(2, txtHigh->Text());
-        item.SubItems(3, txtLow->Text());
+        item.SubItems(2, listedLimit(*result, 0, txtHigh->Text()));
+        item.SubItems(3, listedLimit(*result, 1, txtLow->Text()));
     }
 }
 

@@ -73,16 +73,19 @@ TEST_F(LimitsDialogTest, OkStoresTheEditedValueOfTheChosenStandardAndTheWindowJu
         pickRow(dialog, 1);
         EXPECT_EQ(dialog.txtHigh->Text(), "85");
         dialog.txtHigh->Text("90");
-        // The list shows each row as typed, the row chosen and the one left, also when its
-        // standard is chosen again.
+        // The list shows each row as typed, in its limit's form, the row chosen and the one
+        // left, also when its standard is chosen again; a text that is no limit as typed.
         const auto& rows = dialog.lvwLimits->ListItems();
-        EXPECT_EQ(rows.Item(1).SubItems(2), "90");
+        EXPECT_EQ(rows.Item(1).SubItems(2), "X+90");
+        dialog.txtHigh->Text("9x");
+        EXPECT_EQ(rows.Item(1).SubItems(2), "9x");
+        dialog.txtHigh->Text("90");
         EXPECT_EQ(rows.Item(2).SubItems(3), "10");
         dialog.cboStandard->chooseItem(0);
         EXPECT_EQ(dialog.lvwLimits->ListItems().Item(2).SubItems(3), "");
         dialog.cboStandard->chooseItem(1);
         EXPECT_EQ(dialog.lvwLimits->ListItems().Item(2).SubItems(3), "10");
-        EXPECT_EQ(dialog.lvwLimits->ListItems().Item(1).SubItems(2), "90");
+        EXPECT_EQ(dialog.lvwLimits->ListItems().Item(1).SubItems(2), "X+90");
         dialog.cmdOK->click();
     });
     EXPECT_EQ(expected("DIN", 1)->Limit(0), 90.0f);

@@ -2,10 +2,13 @@
 // never read a cause back from the words of a message.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
 #include <string>
+
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -39,5 +42,12 @@ FileCause notAFile(const std::filesystem::path& path, mode_t mode);
 // such as /dev/tty in a process without a terminal), refused as notAFile; its folder missing
 // (kind folder); else the open's own failure.
 FileCause openToReadFailure(const std::filesystem::path& path, int error);
+
+// Opens a file to read it, without blocking (a named pipe with no writer cannot hold the
+// reader) and only when it is a regular file (a device such as /dev/zero never ends), its kind
+// checked before a byte is read; info is its status. Invalid, with cause set (the reason in
+// words), when it cannot be read so: openToReadFailure, a status that cannot be read
+// (FileFault::read), or notAFile.
+UniqueFd openFileToRead(const std::filesystem::path& path, struct stat& info, FileCause& cause);
 
 }  // namespace platform

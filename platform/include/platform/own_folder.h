@@ -6,8 +6,14 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace platform {
+
+// The running program's own file, from /proc/self/exe: found however it was started (through
+// PATH, from any folder); its folder is the installation's bin/. Empty, with error set, when
+// the link cannot be read.
+std::filesystem::path programFile(std::error_code& error);
 
 // Makes dir when missing with the folders between base (the folder the setting named, which
 // must exist and is never made) and it, each 0700; then checks that it is a real folder (not a

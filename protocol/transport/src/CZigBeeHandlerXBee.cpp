@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "RadioMessages.h"
+#include "platform/environment_problem.h"
 #include "platform/registry.h"
 #include "platform/serial_port.h"
 #include "platform/sync.h"
@@ -103,8 +104,13 @@ std::vector<std::string> CZigBeeHandler::ListVcpPorts() {
             if (path)
                 ports.push_back(path->substr(0, kMaxPortNameBytes));
         }
-    } catch (const std::exception&) {
-        // An unreadable registry lists no port.
+    } catch (const std::exception& error) {
+        // A hive that cannot be read (corrupt, no file of the user's, memory that ran out)
+        // lists no port, and is told for the program: the scan would otherwise end with no
+        // detector found and no word of why. One with no such key lists none, told of nothing.
+        if (!platform::noteResourceFailure("the radio link's serial ports")) {
+            platform::noteEnvironmentProblem(platform::Refused::runtimeFile, error.what());
+        }
     }
     return ports;
 }

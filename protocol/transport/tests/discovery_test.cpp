@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include <platform/environment_problem.h>
+#include <platform/registry.h>
 #include <platform/testing/Programs.h>
 #include <platform/testing/Sanitizers.h>
 
@@ -153,6 +157,56 @@ TEST_F(DiscoveryTest, NoRadioLinkEndsTheRadioScan) {
     protocol::CZigBeeEnumerate scan(0, sink_);
     ASSERT_TRUE(sink_.waitRadioDone(20000));
     EXPECT_TRUE(sink_.results().empty());
+}
+
+// The radio link's ports come from the registry's list of serial ports: a hive without the list
+// lists none and tells nothing; one that cannot be read lists none and is told for the program,
+// since the scan would otherwise find no detector without a word of why.
+TEST_F(DiscoveryTest, AHiveThatCannotBeReadIsToldWhereItListsNoPort) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& hive)> make;
+        const char* told;  // nullptr: nothing
+    };
+    const Case cases[] = {
+        {"no hive", [](const std::filesystem::path&) {}, nullptr},
+        {"a hive without the list",
+         [](const std::filesystem::path&) {
+             platform::Registry::setValue(platform::Hive::LocalMachine, "SOFTWARE\\Other", "a",
+                                          std::uint32_t{1});
+         },
+         nullptr},
+        {"a corrupt hive",
+         [](const std::filesystem::path& hive) {
+             std::filesystem::create_directories(hive.parent_path());
+             std::ofstream(hive) << "no hive at all\n";
+         },
+         "is corrupt"},
+    };
+    std::filesystem::path hive;
+    for (const auto& file : platform::Registry::files()) {
+        if (file.filename().string().starts_with("HKEY_LOCAL_MACHINE") &&
+            file.extension() == ".txt") {
+            hive = file;
+        }
+    }
+    ASSERT_FALSE(hive.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(hive);
+        platform::takeEnvironmentProblems();
+        c.make(hive);
+        protocol::CZigBeeHandler handler;
+        EXPECT_TRUE(handler.ListVcpPorts().empty());
+        const auto problems = platform::takeEnvironmentProblems();
+        if (c.told == nullptr) {
+            EXPECT_TRUE(problems.empty()) << problems.front().text;
+        } else {
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_NE(problems[0].text.find(hive.string()), std::string::npos) << problems[0].text;
+            EXPECT_NE(problems[0].text.find(c.told), std::string::npos) << problems[0].text;
+        }
+    }
 }
 
 TEST(ScanResultTest, CopiesOwnTheirCalibrationTableAndPath) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <forms/Desktop.h>
+
 #include "editor_fixture.h"
 #include "testlib/ConfigEditors.h"
 #include "testlib/MLanguageID.h"
@@ -228,6 +230,13 @@ TEST_P(ExposureGrid, TypingASetValue) {
     EXPECT_EQ(box.Text(), comma() ? ",1," : "1.");
     EXPECT_EQ(grid().TextMatrix(1, 3), box.Text());
     EXPECT_EQ(takeEvents().back(), "ItemClickEvent 1 4");
+    // Past the cell's seven characters each key is refused and told by the bell.
+    box.SelStart(0);
+    box.SelLength(10);
+    const auto bells = forms::bellsRung();
+    box.typeText("123456789");
+    EXPECT_EQ(grid().TextMatrix(1, 3), "1234567");
+    EXPECT_EQ(forms::bellsRung(), bells + 2);
     box.pressKey(13);
     EXPECT_TRUE(box.Visible());
     EXPECT_EQ(box.Text(), "20");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <forms/Desktop.h>
 #include <forms/FontMetric.h>
 
 #include "editor_fixture.h"
@@ -253,6 +254,12 @@ TEST_P(ExposureList, TypingIntoANumberCell) {
     EXPECT_EQ(cell(1, 4), "123");
     EXPECT_EQ(takeEvents(),
               (Events{"ItemClickEvent 1 4", "ItemClickEvent 1 4", "ItemClickEvent 1 4"}));
+    // Past the cell's seven characters each key is refused and told by the bell.
+    const auto bells = forms::bellsRung();
+    box.typeText("456789012");
+    EXPECT_EQ(cell(1, 4), "1234567");
+    EXPECT_EQ(forms::bellsRung(), bells + 5);
+    takeEvents();
     box.pressKey(13);  // to row 2, same column
     EXPECT_TRUE(box.Visible());
     EXPECT_EQ(box.Text(), "90");

@@ -363,7 +363,8 @@ TEST_F(ResultViewMQSA, EditorKeysFollowTheCellsColour) {
 // What is pasted into a cell passes the cell's key filter as typed text does, and reaches the
 // record: the paste keys on the grid open the current cell's editor with the clipboard's text
 // (as a typed character opens it), the middle button on a cell with the selection's, the
-// editor's own keys and menu alike. Ctrl+Z gives the cell back its text.
+// editor's own keys and menu alike; a paste the filter would change goes in not at all. Ctrl+Z
+// gives the cell back its text.
 TEST_F(ResultViewMQSA, APastedEntryPassesTheCellsFilterAndReachesTheRecord) {
     start();
     page(1);
@@ -374,9 +375,13 @@ TEST_F(ResultViewMQSA, APastedEntryPassesTheCellsFilterAndReachesTheRecord) {
     e.SetFocus();
     e.Row(2);
     e.Col(3);  // kVp: an unsigned number
+    const auto bells = forms::bellsRung();
     e.pressKey('V', forms::ctrlMask);
     ASSERT_TRUE(editor.Visible() && editor.hasFocus());
-    EXPECT_EQ(editor.Text(), "28") << "the letters refused as typed ones are";
+    EXPECT_EQ(editor.Text(), "") << "letters the cell refuses typed: refused whole";
+    EXPECT_EQ(forms::bellsRung(), bells + 1);
+    forms::desktop().setText(forms::Board::clipboard, "28");
+    editor.pressKey('V', forms::ctrlMask);
     EXPECT_EQ(result->Evaluation()(2, 3), "28");
     editor.pressKey('Z', forms::ctrlMask);
     EXPECT_EQ(result->Evaluation()(2, 3), "");
@@ -403,6 +408,9 @@ TEST_F(ResultViewMQSA, APastedEntryPassesTheCellsFilterAndReachesTheRecord) {
     EXPECT_EQ(result->Evaluation()(3, 4), "");
     EXPECT_EQ(forms::desktop().text(forms::Board::clipboard), "1.45");
     forms::desktop().setText(forms::Board::clipboard, "x-9");
+    menu(forms::EditCommand::paste);
+    EXPECT_EQ(result->Evaluation()(3, 4), "");
+    forms::desktop().setText(forms::Board::clipboard, "-9");
     menu(forms::EditCommand::paste);
     EXPECT_EQ(result->Evaluation()(3, 4), "-9");
 }

@@ -42,6 +42,7 @@
 #include <platform/environment_problem.h>
 #include <platform/error.h>
 #include <platform/lock_wait.h>
+#include <platform/own_folder.h>
 #include <platform/runtime_folder.h>
 #include <platform/single_instance.h>
 #include <platform/standard_streams.h>
@@ -464,8 +465,7 @@ std::string howToFindADetector() {
                "none; wait for that program to end, or end it, then run again";
     }
     std::error_code error;
-    const auto simulator =
-        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "halvex-sim";
+    const auto simulator = platform::programFile(error).parent_path() / "halvex-sim";
     return "connect a detector and turn it on, or start the detector simulator (" +
            (!error && std::filesystem::exists(simulator, error) ? simulator.string()
                                                                 : std::string("halvex-sim")) +

@@ -11,6 +11,7 @@
 #include <host/RegistryAccess.h>
 #include <host/Sequence.h>
 #include <platform/file_kind.h>
+#include <platform/own_folder.h>
 
 #include "CommandSupport.h"
 
@@ -19,11 +20,11 @@ namespace ovant {
 namespace {
 
 // The template installed beside the plug-in library: in the lib folder next to the
-// program's own folder (<prefix>/bin/ovant, <prefix>/lib). The program is found through
-// /proc/self/exe, so a program started through PATH, from any folder, finds it too.
+// program's own folder (<prefix>/bin/ovant, <prefix>/lib), found however the program was
+// started.
 std::filesystem::path installedTemplate() {
     std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::filesystem::path program = platform::programFile(error);
     if (error) {
         throw CommandError("cannot find the program's folder (/proc/self/exe: " + error.message() +
                            "); give the template with --template FILE");

@@ -7,30 +7,13 @@
 #include <span>
 #include <string>
 
+#include <platform/unix_socket.h>
+
 namespace devices {
 
-// An owned file descriptor.
-class Fd {
-  public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd();
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release();
-    void reset(int fd = -1);
-
-  private:
-    int fd_ = -1;
-};
-
-// Connects to the socket at path; invalid when nobody listens there.
-Fd connectUnix(const std::filesystem::path& path);
+// The platform's owner of a file descriptor, and its connect (invalid when nobody listens).
+using Fd = platform::UniqueFd;
+using platform::connectUnix;
 
 // Accepts one connection (non-blocking listener); invalid when none is waiting.
 Fd acceptUnix(int listener);
