@@ -570,11 +570,19 @@ if [ "$status" -ne 0 ] && [ "$status" -ne 4 ]; then
     tell "the run did not complete as it should (ovant exit code $status)"
     exit "$status"
 fi
-# A list longer than the run took: each exposure after one too many went to a later test than
-# meant, and the last were never measured. The simulator says at its end what it had left.
-extra=$(sed -n 's/.* ended with \([0-9]*\) of its [0-9]* exposures not taken$/\1/p' "$simlog" | tail -1)
-if [[ -n $extra ]]; then
-    tell "$script: the job's exposure list $job/exposures.txt holds $extra more exposure$( ((extra == 1)) || echo s) than the run took (the simulator's log: $log): each exposure after one too many was measured by a later test than meant; give it one line for each exposure the template's tests take"
+# A list longer than the run took: the run took its first exposures in order, so one too many
+# for a test sent each after it to a later test than meant, and the last were never measured.
+# The simulator says at its end what it had left.
+left=$(sed -n 's/.* ended with \([0-9]*\) of its \([0-9]*\) exposures not taken$/\1 \2/p' "$simlog" | tail -1)
+if [[ -n $left ]]; then
+    read -r extra listed <<<"$left"
+    took=$((listed - extra))
+    if ((took == 0)); then
+        what="the run took none of them: no test of the template measured an exposure"
+    else
+        what="the run took its first $took in order: where the list holds one too many for a test, each exposure after it was measured by a later test than meant"
+    fi
+    tell "$script: the job's exposure list $job/exposures.txt holds $extra more exposure$( ((extra == 1)) || echo s) than the run took (the simulator's log: $log): $what; give it one line for each exposure the template's tests take"
     exit 1
 fi
 # The main job's results are known (its test 200 fails on purpose, every other passes): others

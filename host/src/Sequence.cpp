@@ -57,6 +57,8 @@ constexpr const char* kNotSaved = "NotSaved";
 constexpr const char* kElement = "TestElement";
 constexpr const char* kEndedEarly = "EndedEarly";
 constexpr const char* kNotEvaluated = "NotEvaluated";
+constexpr const char* kSkipped = "Skipped";
+constexpr const char* kSkippedByTheOperator = "by the operator";
 constexpr const char* kExitCauses = "ExitCauses";
 
 std::vector<std::shared_ptr<IDataElement>> childElements(const IDataElement& parent,
@@ -153,6 +155,7 @@ RunRecord readRunRecord(const IDataElement& root, const std::shared_ptr<ILoadLog
                   root.GetAttribute("StopReason"),
                   {},
                   {},
+                  {},
                   {}};
     const std::string causes = root.GetAttribute(kExitCauses);
     for (std::size_t at = 0; at < causes.size();) {
@@ -243,7 +246,13 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
     // read as a result that stores none of its exposures (its plug-in tells it not complete).
     const bool completed = sequence.run.outcome == RunOutcome::completed;
     forEachStoredElement(*root, [&](IDataElement& node) {
-        if (completed && !node.FindChild(kElement, 0) && !node.FindChild("ResultItem", 0)) {
+        // A test the operator skipped keeps no result, as its run left it.
+        const bool skipped = !node.GetAttribute(kSkipped).empty();
+        if (skipped) {
+            sequence.run.skipped.insert(node.GetAttribute("ID"));
+        }
+        if (completed && !skipped && !node.FindChild(kElement, 0) &&
+            !node.FindChild("ResultItem", 0)) {
             node.AddTextElement("ResultItem", "");
         }
         if (std::string ended = node.GetAttribute(kEndedEarly); !ended.empty()) {
@@ -392,9 +401,12 @@ SavedSequence saveSequence(const std::string& path, const std::string& rootName,
                     why != sequence.run.notEvaluated.end()) {
                     stored.SetAttribute(kNotEvaluated, why->second);
                 }
+                if (sequence.run.skipped.contains(id)) {
+                    stored.SetAttribute(kSkipped, kSkippedByTheOperator);
+                }
             };
-            if (results &&
-                (!sequence.run.endedEarly.empty() || !sequence.run.notEvaluated.empty())) {
+            if (results && (!sequence.run.endedEarly.empty() ||
+                            !sequence.run.notEvaluated.empty() || !sequence.run.skipped.empty())) {
                 mark(*node);
                 forEachStoredElement(*node, mark);
             }

@@ -223,9 +223,9 @@ void TestElementCore::Load(const std::shared_ptr<IDataElement>& node,
                            .value_or(std::string())
                      : std::string();
     };
-    for (const auto& what : unreadAttributeTexts(
-             *node, "the test element",
-             {"PlugIn", "TestID", "Kind", "ID", "Filter", "EndedEarly", "NotEvaluated"})) {
+    for (const auto& what : unreadAttributeTexts(*node, "the test element",
+                                                 {"PlugIn", "TestID", "Kind", "ID", "Filter",
+                                                  "EndedEarly", "NotEvaluated", "Skipped"})) {
         tell(what);
     }
     const auto children = node->ChildNodes();

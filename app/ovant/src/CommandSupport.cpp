@@ -860,11 +860,43 @@ bool holdsElement(const host::ITestElement& element, const std::string& id) {
     });
 }
 
+std::size_t countTests(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
+    std::size_t tests = 0;
+    for (const auto& element : elements) {
+        const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element);
+        tests += container ? countTests(container->NewEnum()) : element ? 1 : 0;
+    }
+    return tests;
+}
+
+bool skippedByTheOperator(const host::ITestElement& element, const host::RunRecord& run) {
+    const auto* container = dynamic_cast<const host::ITestContainer*>(&element);
+    if (container == nullptr) {
+        return run.skipped.contains(element.ID());
+    }
+    const auto children = container->NewEnum();
+    return !children.empty() && std::all_of(children.begin(), children.end(), [&](const auto& c) {
+        return c && skippedByTheOperator(*c, run);
+    });
+}
+
 std::string outcomeText(const host::ITestElement& element, const host::RunRecord& run) {
     if (holdsElement(element, run.stoppedIn)) {
         return run.stopReason.empty() ? "aborted" : run.stopReason;
     }
-    return resultText(element);
+    if (skippedByTheOperator(element, run)) {
+        return kSkippedWord;
+    }
+    // A verdict beside limits that judged nothing says so where it stands.
+    std::string word = resultText(element);
+    automation::skipOnError([&] {
+        const auto result = element.Result();
+        if (const std::string idle = result ? host::idleLimitsText(result->Verdict()) : "";
+            !idle.empty()) {
+            word += "; " + idle;
+        }
+    });
+    return word;
 }
 
 void closeOpenWindows() {

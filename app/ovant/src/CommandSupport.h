@@ -202,6 +202,9 @@ void tellNotKept(const std::string& file, const std::vector<std::string>& notKep
 // An element's result as a word: "pass", "fail", "not evaluated", "not applicable", "not run".
 std::string resultText(const host::ITestElement& element);
 
+// The tests (no groups) of the elements, at any depth.
+std::size_t countTests(const std::vector<std::shared_ptr<host::ITestElement>>& elements);
+
 // True when the element has a result and it has that status.
 bool hasStatus(const host::ITestElement& element, host::ResultStatus status);
 
@@ -210,9 +213,15 @@ bool holdsElement(const host::ITestElement& element, const std::string& id);
 
 // The result word of a run's summary and report: a group the run ended in early (its
 // stoppedIn) reads how it ended there (its stopReason: "aborted", "stopped by the time-out"
-// ...; "aborted" in results that do not say), whatever its children that ran make of it; any
-// other element reads its result, as its library judged it.
+// ...; "aborted" in results that do not say), whatever its children that ran make of it; a test
+// the operator skipped, and a group of such tests alone, "skipped by the operator"; any other
+// element reads its result, as its library judged it, a pass or fail beside limits that judged
+// nothing with their count ("pass; a limit judged nothing").
 std::string outcomeText(const host::ITestElement& element, const host::RunRecord& run);
+
+// Whether the operator skipped the test, or every test of the group (run.skipped).
+bool skippedByTheOperator(const host::ITestElement& element, const host::RunRecord& run);
+inline constexpr const char* kSkippedWord = "skipped by the operator";
 
 // The element's name, the name its plug-in offers its test under, or its test ID.
 using host::elementTitle;

@@ -117,23 +117,31 @@ std::vector<std::string> recordedCauses(const host::Sequence& sequence) {
     return causes;
 }
 
-std::string verdictText(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
+std::string verdictText(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+                        const host::RunRecord& run) {
     // The tests by their result's status, in this order (a test not evaluated for want of its
-    // exposures is not complete); one without a result was not run.
+    // exposures is not complete); one the operator skipped keeps none, and one without a result
+    // otherwise was not run.
     constexpr std::int32_t kNotRun = -1;
     constexpr std::int32_t kNotComplete = -2;
-    std::array<std::pair<std::int32_t, std::size_t>, 6> counts{{{host::kStatusPass, 0},
+    constexpr std::int32_t kSkipped = -3;
+    std::array<std::pair<std::int32_t, std::size_t>, 7> counts{{{host::kStatusPass, 0},
                                                                 {host::kStatusFail, 0},
                                                                 {kNotComplete, 0},
                                                                 {host::kStatusNotEvaluated, 0},
                                                                 {host::kStatusNotApplicable, 0},
+                                                                {kSkipped, 0},
                                                                 {kNotRun, 0}}};
     std::size_t tests = 0;
     std::string took;  // "; test 900 took 2 of 3 exposures"
+    std::string idle;  // "; test 100: a limit judged nothing"
     forEachTest(elements, [&](const host::ITestElement& test) {
         ++tests;
-        std::int32_t status = kNotRun;
+        std::int32_t status = run.skipped.contains(test.ID()) ? kSkipped : kNotRun;
         automation::skipOnError([&] {
+            if (status == kSkipped) {
+                return;
+            }
             if (const auto result = test.Result()) {
                 const host::ResultVerdict verdict = result->Verdict();
                 status = verdict.status;
@@ -143,6 +151,10 @@ std::string verdictText(const std::vector<std::shared_ptr<host::ITestElement>>& 
                         "; test " + std::to_string(test.TestID()) + " took " +
                         std::to_string(verdict.exposures) + " of " +
                         counted(static_cast<std::size_t>(verdict.planned), "exposure", "exposures");
+                }
+                // A verdict beside limits that judged nothing is never a bare one.
+                if (const std::string text = host::idleLimitsText(verdict); !text.empty()) {
+                    idle += "; test " + std::to_string(test.TestID()) + ": " + text;
                 }
             }
         });
@@ -163,11 +175,12 @@ std::string verdictText(const std::vector<std::shared_ptr<host::ITestElement>>& 
             parts += (parts.empty() ? "" : ", ") + std::to_string(n) + " " +
                      (status == kNotRun        ? std::string("not run")
                       : status == kNotComplete ? std::string("not complete")
+                      : status == kSkipped     ? std::string(kSkippedWord)
                                                : host::statusText(status));
         }
     }
     return std::string(verdict) + " (" + counted(tests, "test", "tests") +
-           (parts.empty() ? "" : ": " + parts) + took + ")";
+           (parts.empty() ? "" : ": " + parts) + took + idle + ")";
 }
 
 std::string whyBesideNotComplete(const host::ResultVerdict& verdict) {

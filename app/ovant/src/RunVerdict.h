@@ -53,8 +53,11 @@ std::vector<std::string> recordedCauses(const host::Sequence& sequence);
 // The verdict over the record's tests, to stand beside how the run ended: "fail (3 tests: 1
 // pass, 1 fail, 1 not evaluated)"; "no test judged" when none was. Tests that took fewer
 // exposures than configured are named ("not complete (1 test: 1 not complete; test 900 took 2
-// of 3 exposures)"): such a run never reads "pass".
-std::string verdictText(const std::vector<std::shared_ptr<host::ITestElement>>& elements);
+// of 3 exposures)"): such a run never reads "pass". Tests the operator skipped (run.skipped)
+// are counted so; a test passed or failed beside limits that judged nothing is named ("pass (1
+// test: 1 pass; test 100: a limit judged nothing)").
+std::string verdictText(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
+                        const host::RunRecord& run);
 
 // Why the test's result is what it is, without its not being complete, which the run tells with
 // how it ended early.

@@ -163,7 +163,8 @@ TEST_F(Configure, AGermanSessionStoresOnlyWhatWasEditedAndWithAPoint) {
         "<MachinemA0>1.5</MachinemA0><PhantomThickness0>2.5 cm</PhantomThickness0>"
         "<TVTemperature>22.5</TVTemperature></PlugInData></Configuration></TestElement>"
         "<TestElement PlugIn=\"Halvex\" TestID=\"1100\"><Configuration><PlugInData "
-        "PlugIn=\"Halvex\"><BreastThickness>4.2</BreastThickness>"
+        "PlugIn=\"Halvex\"><NumberOfExposures>1</NumberOfExposures><MachinemAs0>80</MachinemAs0>"
+        "<BreastThickness>4.2</BreastThickness>"
         "<GlandularFraction>0.5</GlandularFraction><CorrectionFactor>1.05</CorrectionFactor>"
         "<TVOffsetTemp>0.25</TVOffsetTemp></PlugInData></Configuration></TestElement>"
         "</TestTemplate>\n");

@@ -37,6 +37,7 @@ namespace {
 using host::testing::readFile;
 using host::testing::writeFile;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::pdfText;
 using testing::radiographyGroup;
 using testing::Simulator;
@@ -135,8 +136,9 @@ TEST_F(Job, TheRadiographicSetRunsAndPrints) {
           "CV kVp Avg +0 +0\\.02 +Site acceptance limits\n",
           "%kVp Avg\\. Error +12\\.5 +% +5 +-5 +Site acceptance limits +\\S+\n",
           "Exposure/mAs +14\\.32 +mR/mAs\n *CL +0\\.02 +0\\.1 +-0\\.1 +Site acceptance limits\n",
-          "Exposure/mAs +13\\.17 +mR/mAs\n *CL +-0\\.04 +0\\.2 +-0\\.2 +Site acceptance "
-          "limits\n"}) {
+          // The coefficient may stand under the next page's header.
+          "Exposure/mAs +13\\.17 +mR/mAs\n(\f?Result:[^\n]*\n)? *CL +-0\\.04 +0\\.2 +-0\\.2 "
+          "+Site acceptance limits\n"}) {
         EXPECT_THAT(text, ::testing::ContainsRegex(row)) << text;
     }
     // A reading is not judged by its coefficient's limit.
@@ -270,20 +272,28 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// A reproducibility is judged on its series: the reproducibility example with six exposures,
-// whose coefficient of variation of the dose so far is progress until the last exposure's.
-TEST_F(Job, AReproducibilityIsJudgedOnItsSeries) {
+// A reproducibility is judged on every exposure's values over the series so far: the
+// reproducibility example with six exposures, whose coefficient of variation of the dose is
+// judged by its limit in each (stored with its status, printed under its exposure), and whose
+// coefficients of the kV readings before the last are progress, stored not evaluated.
+TEST_F(Job, AReproducibilityIsJudgedOnEveryExposure) {
     struct Series {
         const char* doses;  // mGy
         int exit;
         const char* verdict;
-        const char* last;  // the stored coefficient of the six
+        std::vector<std::string> coefficients;  // of the dose, as stored with their statuses
     };
     const Series series[] = {
-        // The first two vary by 0.07, all six by 0.03: within 0.05.
-        {"1.00 1.10 1.05 1.05 1.05 1.05", kExitOK, "pass", "0.03:1"},
-        // The first two by 0.04, all six by 0.06.
-        {"1.00 1.05 1.05 1.05 1.05 1.20", kExitTestsFailed, "fail", "0.06:2"},
+        // The first two vary by 0.07, all six by 0.03: the second exposure fails the test.
+        {"1.00 1.10 1.05 1.05 1.05 1.05",
+         kExitTestsFailed,
+         "fail",
+         {"0.0:1", "0.07:2", "0.05:1", "0.04:1", "0.03:1", "0.03:1"}},
+        // Within 0.05 at every exposure.
+        {"1.00 1.02 1.01 1.01 1.01 1.01",
+         kExitOK,
+         "pass",
+         {"0.0:1", "0.01:1", "0.01:1", "0.01:1", "0.01:1", "0.01:1"}},
     };
     const auto folder = kJob / ".." / "reproducibility";
     std::string job = readFile((folder / "reproducibility.xml").string());
@@ -311,9 +321,18 @@ TEST_F(Job, AReproducibilityIsJudgedOnItsSeries) {
         }
         EXPECT_THAT(output(),
                     HasSubstr(std::string("  100  Reproducibility  ") + s.verdict + "\n"));
-        const auto coefficients = judged(readFile(results), "ER Exposure");
-        ASSERT_EQ(coefficients.size(), 6U);
-        EXPECT_EQ(coefficients.back(), s.last);
+        const std::string xml = readFile(results);
+        EXPECT_EQ(judged(xml, "ER Exposure"), s.coefficients);
+        const std::vector<std::string> kv = judged(xml, "ER kVp Avg");
+        ASSERT_EQ(kv.size(), 6U);
+        for (std::size_t i = 0; i + 1 < kv.size(); ++i) {
+            EXPECT_EQ(kv[i], "0:0") << "exposure " << i + 1;
+        }
+        // Read back, the record gives the run's verdict and exit code, without a word.
+        const std::string pdf = file("six.pdf");
+        std::filesystem::remove(pdf);
+        EXPECT_EQ(ovant("report '" + results + "' --pdf '" + pdf + "'"), s.exit) << output();
+        EXPECT_THAT(output(), Not(HasSubstr("Judged again")));
     }
 }
 
@@ -584,7 +603,7 @@ TEST_F(Job, KvpErrorsAgainstNoSetKvAreNotJudged) {
          kExitFailed,
          "  200  kVp Accuracy  not evaluated\n",
          "exposure 3: \"%kVp Avg. Error\" could not be computed: its exposure's set-point "
-         "\"MachineKV\" does not read",
+         "\"MachineKV2\" (\"NaN\") does not read",
          "no test judged",
          {"1", "0", "0"}},
         {"a reading under range",
@@ -1687,7 +1706,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kMammoKVExposures,
                  kExitOK,
                  nullptr,
-                 {{"ER Percentage Error", {"0.71:1", "0.89:1", "1.07:1"}},
+                 {{"ER Percentage Error", {"1.07:1", "1.07:1", "1.07:1"}},
                   {"Exposure", {"916.38:1", "916.38:1", "916.38:1"}}},
                  {"Exposure 916.38 mR 1000 Own"}},
         UnitCase{"MammoKV900Gy",
@@ -1698,7 +1717,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kMammoKVExposures,
                  kExitOK,
                  nullptr,
-                 {{"ER Percentage Error", {"0.71:1", "0.89:1", "1.07:1"}},
+                 {{"ER Percentage Error", {"1.07:1", "1.07:1", "1.07:1"}},
                   {"Exposure", {"8000:1", "8000:1", "8000:1"}}},
                  {"Exposure 8000 uGy 8500 Own"}},
         UnitCase{"MammoKV900C",
@@ -1717,8 +1736,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 165.05 mrad/R, so 114.22 mrad: 1.1422 mGy (0.00873 Gy per R), both within 120 mrad.
         // The dosimeter gives 0.5 and 0.52 R, 0.004365 and 0.0045396 Gy, or 5.482456e-8 and
         // 5.701754e-8 C (the same coefficient; no glandular dose from a charge). What no limit
-        // judges keeps seven significant digits (0.6920357 R, 0.0044523 Gy). Each exposure
-        // keeps the values over the exposures so far that it was shown with; the last judges.
+        // judges keeps seven significant digits (0.6920357 R, 0.0044523 Gy). Every exposure
+        // keeps the last one's coefficients and glandular dose, as judged.
         UnitCase{"Aec1100R",
                  "R",
                  1100,
@@ -1727,8 +1746,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kAecExposures,
                  kExitTestsFailed,
                  nullptr,
-                 {{"ER Coefficient of Variation Exposure", {"0:1", "0.03:2"}},
-                  {"ER Computed Average Glandular Dose", {"111.98:1", "114.22:1"}}},
+                 {{"ER Coefficient of Variation Exposure", {"0.03:2", "0.03:2"}},
+                  {"ER Computed Average Glandular Dose", {"114.22:1", "114.22:1"}}},
                  {"Computed Average Glandular Dose 114.22 mrad 120 Own",
                   "Energy Corrected Mean Values 0.51 R", "Inverse Square Corrected Skin 0.692"}},
         UnitCase{"Aec1100Gy",
@@ -1739,8 +1758,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kAecExposures,
                  kExitTestsFailed,
                  nullptr,
-                 {{"ER Coefficient of Variation Exposure", {"0:1", "0.03:2"}},
-                  {"ER Computed Average Glandular Dose", {"1.1198:1", "1.1422:1"}}},
+                 {{"ER Coefficient of Variation Exposure", {"0.03:2", "0.03:2"}},
+                  {"ER Computed Average Glandular Dose", {"1.1422:1", "1.1422:1"}}},
                  {"Computed Average Glandular Dose 1.1422 mGy 1.2 Own",
                   "Energy Corrected Mean Values 0.0044523 Gy",
                   "Inverse Square Corrected Skin 0.006041"}},
@@ -1755,7 +1774,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "The limits of \"ER Computed Average Glandular Dose\" in the standard \"OWN\" "
                  "judge nothing: its unit \"mrad\" is not the unit its rows are judged in, "
                  "\"mGy\"",
-                 {{"ER Computed Average Glandular Dose", {"1.1198:1", "1.1422:0"}}},
+                 {{"ER Computed Average Glandular Dose", {"1.1422:0", "1.1422:0"}}},
                  {"Computed Average Glandular Dose 1.1422 mGy not judged Own\n"}},
         UnitCase{"Aec1100DosimeterR",
                  "dosimeter R",
@@ -1787,7 +1806,7 @@ INSTANTIATE_TEST_SUITE_P(
             kAecExposures,
             kExitTestsFailed,
             nullptr,
-            {{"ER Coefficient of Variation Exposure", {"0:1", "0.03:2"}}},
+            {{"ER Coefficient of Variation Exposure", {"0.03:2", "0.03:2"}}},
             {"Dose 5.482456E-08 C\n", "SD Dose 1.55067", "Inverse Square Corrected Skin 7.588"}},
         // 8.3 mGy in 1.1 s: 950.74 mR, 864.31 mR/s and 7.55 mGy/s, below 8; 1.042483e-7 C and
         // 9.477119e-8 A on the dosimeter.
@@ -1901,7 +1920,7 @@ TEST_F(Job, ATemplatePrintsItsConfigurations) {
             "Detector Mode RADIO",
             "SDD 26 Inches",
             "Generator Setup mA*Time",
-            "Focal Spot Size kVp mA mSec",
+            "Focal Spot Size kVp mA ms",
             comma ? "Large 80,5 100 50" : "Large 80.5 100 50",
             "Small 90 200 20",
             "700 Entrance Exposure Rate",
@@ -2095,7 +2114,7 @@ TEST_F(Job, TheCloseBoxDuringExposuresEndsTheTestWithWhatWasMeasured) {
                                      "    100  Reproducibility  not complete  (2 of 5 "
                                      "exposures, its window was closed)\n"
                                      "    300  Linearity  skipped by the operator\n"
-                                     "1 of 2 tests not evaluated:\n"
+                                     "1 of 2 tests not complete:\n"
                                      "  100  Reproducibility: its window was closed while it "
                                      "measured, after 2 of 5 exposures\n"
                                      "run ended: a test was judged on fewer exposures than "

@@ -185,15 +185,15 @@ TEST_F(ReportJob, FailedRowsPrintUnderTheirOwnExposures) {
     runJob("failed-rows", results);
     EXPECT_THAT(output(), ::testing::HasSubstr("300  Linearity  fail\n"));
     EXPECT_THAT(output(), ::testing::HasSubstr("100  Reproducibility  fail\n"));
-    // Stored earlier, its coefficient of the dose that did not read was a pass: judged again,
-    // it is not judged, which the report tells (exit code 1).
-    printEach({{results}, {storedEarlier("failed-rows"), kExitFailed}},
-              [](const std::string& text, bool fresh, bool failedOnly, const std::string& what) {
-                  EXPECT_EQ(resultTable(text, "Linearity: fail"), linearity(failedOnly)) << what;
-                  EXPECT_EQ(resultTable(text, "Reproducibility: fail"),
-                            reproducibility(failedOnly, fresh))
-                      << what;
-              });
+    // Stored earlier, its coefficient of the dose that could not be computed was a pass, as
+    // every row no limit fails was: nothing contradicts it, and the report ends as the run did.
+    printEach({{results}, {storedEarlier("failed-rows")}}, [](const std::string& text, bool fresh,
+                                                              bool failedOnly,
+                                                              const std::string& what) {
+        EXPECT_EQ(resultTable(text, "Linearity: fail"), linearity(failedOnly)) << what;
+        EXPECT_EQ(resultTable(text, "Reproducibility: fail"), reproducibility(failedOnly, fresh))
+            << what;
+    });
 }
 
 // The judged-rows job: a linearity judged by "ER Adjacent" alone prints every coefficient,
@@ -581,7 +581,11 @@ TEST_F(ReportJob, OnlyWhatJudgedARowStandsBesideIt) {
                 standing.push_back(item);
             }
         }
-        EXPECT_EQ(standing, Items{"CV Exposure (" + site + ")"}) << locale;
+        // The coefficient of the dose is judged in every exposure, over those so far.
+        EXPECT_EQ(standing, (Items{"CV Exposure (exposure 1) (" + site + ")",
+                                   "CV Exposure (exposures 1 to 2) (" + site + ")",
+                                   "CV Exposure (" + site + ")"}))
+            << locale;
         EXPECT_TRUE(
             std::regex_search(text, std::regex(R"(\n\s*Mean kVp\s+28)" + comma + R"(53 +KV\s*\n)")))
             << locale;

@@ -168,16 +168,22 @@ done <<'CASES'
 CASES
 
 # A list longer than the run took: the simulator says at its end how many it had left, and the
-# script names the list rather than give a verdict, exit code 1.
+# script names the list rather than give a verdict, exit code 1, saying what became of them:
+# taken in order (one too many for a test went to a later one), or none taken at all.
 printf '4\n' >"$t/code"
 printf '    100  Reproducibility  pass\n' >"$t/said"
-printf '#!/bin/sh\necho "halvex-sim: running" >&2\ncat >/dev/null\necho "halvex-sim: detector 1: exposure list X ended with 2 of its 9 exposures not taken" >&2\n' \
-    >"$t/build/bin/halvex-sim"
 cp "$main/build/bin/ovant" "$t/build/bin/ovant"
-code=0
-err=$(TMPDIR="$t/tmp" bash "$script" --built "$t/build" "$t/job" 2>&1 >/dev/null) || code=$?
-[[ $code == 1 && $err == "run.sh: the job's exposure list $t/job/exposures.txt holds 2 more exposures than the run took (the simulator's log: $t/build/job/j.halvex-sim.log): each exposure after one too many was measured by a later test than meant; give it one line for each exposure the template's tests take" ]] ||
-    fail "a list longer than the run took: exit code $code, said \"$err\""
+while IFS='|' read -r left listed what; do
+    printf '#!/bin/sh\necho "halvex-sim: running" >&2\ncat >/dev/null\necho "halvex-sim: detector 1: exposure list X ended with %s of its %s exposures not taken" >&2\n' \
+        "$left" "$listed" >"$t/build/bin/halvex-sim"
+    code=0
+    err=$(TMPDIR="$t/tmp" bash "$script" --built "$t/build" "$t/job" 2>&1 >/dev/null) || code=$?
+    [[ $code == 1 && $err == "run.sh: the job's exposure list $t/job/exposures.txt holds $left more exposure$( ((left == 1)) || echo s) than the run took (the simulator's log: $t/build/job/j.halvex-sim.log): $what; give it one line for each exposure the template's tests take" ]] ||
+        fail "a list longer than the run took ($left of $listed left): exit code $code, said \"$err\""
+done <<'CASES'
+2|9|the run took its first 7 in order: where the list holds one too many for a test, each exposure after it was measured by a later test than meant
+1|1|the run took none of them: no test of the template measured an exposure
+CASES
 
 # A build folder in use: a run of its programs refuses a build there, and a build refuses a
 # run, at once, naming the script that holds it and how to end it; the one that holds it goes

@@ -212,24 +212,21 @@ TEST_P(SetPoints, ARowIsNeverJudgedAgainstASetPointNobodyWrote) {
     if (reads) {
         EXPECT_THAT(said, Not(HasSubstr("does not read"))) << said;
     } else {
-        // Told where it stands, and beside what it leaves unjudged.
+        // Told where it stands, and beside what it leaves unjudged, each as its note names it
+        // (test 1100's set-up kV left empty too: a set-point as every other).
         const std::string kv70 = "(\"" + kv("70") + "\")";
-        // Test 1100's set-up kV left empty is no value written: the run tells it missing.
-        const bool empty = kv("28").empty();
         for (const std::string& told :
              {"Passed over: The value \"MachineKV\" " + kv70 +
                   " does not read: a number "
                   "expected",
               "The value \"MachineKV0\" " + kv70 + " does not read: a number expected",
               "The value \"MachinemAs1\" (\"" + w.text("12.5", "mAs") + "\") does not read",
-              empty ? std::string("the nominal kV is missing")
-                    : "The value \"NominalKV\" (\"" + kv("28") + "\") does not read",
+              "The value \"NominalKV\" (\"" + kv("28") + "\") does not read",
               "its set-point \"MachineKV\" " + kv70 + " does not read",
               "its set-point \"MachineKV\" (\"" + kv("32") + "\") does not read",
-              std::string("its exposure's set-point \"MachineKV\" does not read"),
-              std::string("set-point \"MachinemAs\" does not read"),
-              empty ? std::string("Passed over: The value \"MachineKV\"")
-                    : "the nominal kV \"" + kv("28") + "\" does not read"}) {
+              "its exposure's set-point \"MachineKV0\" " + kv70 + " does not read",
+              "set-point \"MachinemAs1\" (\"" + w.text("12.5", "mAs") + "\") does not read",
+              "the nominal kV \"" + kv("28") + "\" does not read"}) {
             EXPECT_THAT(said, HasSubstr(told)) << said;
         }
         EXPECT_THAT(said, ::testing::ContainsRegex("does not read: a number expected[^\n]*"

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -138,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "de_DE.UTF-8"},
         // Another row failed: the test fails, whatever the limit that did not read.
         Mistake{"LowLimitOfNoForm", "kvp-accuracy", "<Low Type=\"Y\">", "<Low Type=\"Q\">",
-                "The low limit \"-5\" of the form \"Q\"", "fail"},
+                "The low limit \"-5\" of the form \"Q\"", "fail; a limit judged nothing"},
         Mistake{"LimitText", "kvp-accuracy", "<High Type=\"Y\">5<", "<High Type=\"Y\">abc<",
                 "The high limit \"abc\" of the form \"Y\""},
         Mistake{"LimitEmpty", "kvp-accuracy", "<High Type=\"Y\">5<", "<High Type=\"Y\"><",
@@ -348,7 +349,7 @@ const TemplateMistake kTemplateMistakes[] = {
     {"template-mistakes-reading/second-standard-low-above-high.xml", "two-standards",
      "Passed over: The limits of \"ER Adjacent\" in the standard \"SITE\" judge nothing: its low "
      "limit \"0.02\" lies above its high limit \"-0.02\" (line 29, column 9)",
-     "pass", kExitFailed,
+     "pass; a limit judged nothing", kExitFailed,
      "exposures 2 and 3: \"CL\" is judged by the other standards alone: the limits of \"ER "
      "Adjacent\" in the standard \"SITE\" judge nothing",
      kExitFailed, "", false, "",
@@ -359,7 +360,7 @@ const TemplateMistake kTemplateMistakes[] = {
      "Passed over: The high limit \"<0.1\" of the form \"Y\" of \"ER Adjacent\" in the standard "
      "\"OWN\" does not read (a number expected): it is left out and judges nothing (line 32, "
      "column 11)",
-     "fail", kExitFailed,
+     "fail; a limit judged nothing", kExitFailed,
      "exposure 3: \"CL\" fails the bound that read; the other judged nothing: the high limit",
      kExitFailed, "", false, "", "CL -0.11 -0.1 Linearity limits \xE2\x9C\x97\n",
      "CL 0.02 \xE2\x9C\x97"},
@@ -498,8 +499,9 @@ const TemplateMistake kTemplateMistakes[] = {
      "As\") does not read: a number "
      "expected; it is left empty, and what is computed from it is not judged (line 11, column 9)",
      "not evaluated", kExitFailed,
-     "exposures 2, 3 and 4: \"CL\" has no value to judge: its exposure's or the previous "
-     "exposure's set-point \"MachinemAs\" does not read",
+     "exposure 2: \"CL\" has no value to judge: its exposure's or the previous exposure's "
+     "set-point \"MachinemAs1\" (\"12500 \xC2\xB5"
+     "As\") does not read",
      kExitFailed,
      "Passed over: The value \"MachinemAs3\" (\"25000 \xC2\xB5"
      "As\") does not read: a number "
@@ -514,11 +516,10 @@ const TemplateMistake kTemplateMistakes[] = {
      "exposures 1, 2 and 3: \"kVp Avg\" is not judged: the high limit \"X+5\" of \"ER kVp Avg\" "
      "in the standard \"OWN\" has no set value to be computed from: its set-point \"MachineKV\" "
      "(\"0\") is 0 or below"},
-    // The glandular dose over the series is judged by the last exposure's; an earlier one's
-    // is progress.
+    // The glandular dose over the series is the last exposure's, in every exposure.
     {"template-mistakes-reading/glandular-dose-without-bucky-distance.xml", "mammo-output", "",
      "fail", kExitTestsFailed,
-     "exposure 2: \"Computed Average Glandular Dose\" has no value to judge: the "
+     "exposures 1 and 2: \"Computed Average Glandular Dose\" has no value to judge: the "
      "source-to-bucky distance is missing"},
     // Every stored row on paper: an exposure whose own limit was left out is not judged, and
     // its rate prints beside "not judged"; the two judged exposures make it a run that judged.
@@ -600,10 +601,11 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
     const bool notEvaluated =
         verdict.starts_with("not evaluated") || verdict.starts_with("not complete");
     // The report ends as the run did: the results keep what ended it with exit code 1.
+    const bool failed = verdict.starts_with("fail");
     const int reported = m.resultsReport == kExitFailed || m.run == kExitFailed || notEvaluated
                              ? kExitFailed
-                         : verdict == "fail" ? kExitTestsFailed
-                                             : kExitOK;
+                         : failed ? kExitTestsFailed
+                                  : kExitOK;
     EXPECT_EQ(ovant("report '" + results + "' --pdf '" + file("r.pdf") + "'"), reported)
         << output();
     EXPECT_THAT(output(), HasSubstr(m.resultsSaid));
@@ -614,7 +616,9 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
     if (*m.notPrinted != '\0') {
         EXPECT_THAT(text, Not(HasSubstr(m.notPrinted))) << text;
     }
+    // As one line of words: a heading's lines break where the page says.
     std::replace(text.begin(), text.end(), '\n', ' ');
+    text = std::regex_replace(text, std::regex(" +"), " ");
     EXPECT_THAT(text, ::testing::ContainsRegex(std::string(": ") + m.verdict)) << text;
     if (*m.why == '\0') {
         return;
@@ -622,9 +626,9 @@ TEST_P(TemplateRead, EachMistakeIsNamedWhereItStandsAndNoTestPassesOnNothing) {
     // Why stands under the heading: why the test was not evaluated, which rows a failed test
     // left blank, as their "not judged" marks ask, or which limits judged nothing beside those
     // that passed it.
-    EXPECT_THAT(text, HasSubstr(notEvaluated        ? "Not evaluated: "
-                                : verdict == "fail" ? "Rows not judged: "
-                                                    : "How it was judged: "));
+    EXPECT_THAT(text, HasSubstr(notEvaluated ? "Not evaluated: "
+                                : failed     ? "Rows not judged: "
+                                             : "How it was judged: "));
     EXPECT_THAT(text, HasSubstr(std::string(m.why).substr(0, 30)));
 }
 

@@ -27,6 +27,7 @@ struct ResultVerdict {
     std::int32_t status = kStatusNotEvaluated;  // a ResultStatus
     std::int32_t exposures = 0;                 // the exposures it stored
     std::int32_t planned = 0;  // the exposures its configuration asks for (0: none known)
+    bool takesNone = false;    // its configuration takes no exposure (its count left out or 0)
     bool whole = false;        // judged as a whole test, not so far
     // Its last exposure is still measured (a fluoroscopic one until its end, one whose mAs
     // reading has not come): its values may change, and the next exposure is not yet awaited.
@@ -35,6 +36,7 @@ struct ResultVerdict {
     bool noLimitJudged = false;  // among its reasons: no limit of the selected standards judged it
     std::size_t reasons = 0;     // how many reasons why names
     bool rowsUnjudged = false;   // among its reasons: a row a limit was meant to judge, left so
+    std::size_t idleLimits = 0;  // among its reasons: limits that judged nothing
     std::string why;  // what was left unjudged, or judged without limits, beside its status
 };
 
@@ -50,6 +52,18 @@ inline bool notComplete(const ResultVerdict& verdict) {
 inline std::string notCompleteText(std::int32_t stored, std::int32_t planned) {
     return "not complete: " + std::to_string(stored) + " of " + std::to_string(planned) +
            (planned == 1 ? " exposure" : " exposures");
+}
+
+// "a limit judged nothing", "2 limits judged nothing": what stands beside a pass or a fail that
+// limits judging nothing stood beside; empty for any other verdict.
+inline std::string idleLimitsText(const ResultVerdict& verdict) {
+    if ((verdict.status != kStatusPass && verdict.status != kStatusFail) ||
+        verdict.idleLimits == 0) {
+        return {};
+    }
+    return (verdict.idleLimits == 1 ? std::string("a limit")
+                                    : std::to_string(verdict.idleLimits) + " limits") +
+           " judged nothing";
 }
 
 class IResultData : public virtual automation::Object {

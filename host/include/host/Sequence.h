@@ -19,10 +19,12 @@
 //     <TestElement ...> ... <ResultItem> ... </ResultItem> </TestElement>
 //     <TestElement ... EndedEarly="2 of 4 exposures, stopped by the time-out">   a test
 //                                              judged on fewer exposures than configured
+//     <TestElement ... Skipped="by the operator">   a test the operator skipped: it keeps no
+//                                              result
 //   </TestResults>
 //
-// StopReason and EndedEarly are left out where there is nothing to say; files written before
-// they were kept have neither.
+// StopReason, EndedEarly and Skipped are left out where there is nothing to say; files written
+// before they were kept have none.
 //
 // Every stored element is made again by the plug-in it names (plugInTable()), so the
 // plug-ins must be loaded first.
@@ -32,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,8 @@ struct RunRecord {
     // The elements left not evaluated, by element ID: why, as the summary told it, for their
     // headings ("the plug-in showed \"No Detector Found\"").
     std::map<std::string, std::string> notEvaluated;
+    // The tests the operator skipped, by element ID: they keep no result.
+    std::set<std::string> skipped;
     // The causes of the run's exit code 1 known when its results were saved (values of the
     // template passed over, the operator's script that went wrong ...), in its last line's
     // words, so that their report ends as the run did; none in results that do not keep them.

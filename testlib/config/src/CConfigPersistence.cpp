@@ -463,7 +463,16 @@ std::vector<Key> scalarKeys(C& c) {
                         focalSpot};
             break;
         case kMammoAec:
-            specific = {NUMTEXT("NominalKV", pNominalKV, kNumber),
+            // The kV the test's kV rows are judged against is a set-point: one left empty is
+            // told as every other set-point is.
+            specific = {Key{"NominalKV",
+                            {},
+                            [&c] { return storedNumberText(c.pNominalKV()); },
+                            [&c](const std::string& t) { c.pNominalKV(normalisedText(t)); },
+                            nullptr,
+                            kNumber,
+                            [&c] { c.pNominalKV(std::string()); },
+                            kLeftEmpty},
                         TEXT("AECMode", {}, pAECMode),
                         NUMTEXT("CassetteSize", pCassetteSize, kNumber),
                         TEXT("ImagingMode", {}, pImagingMode),
@@ -786,6 +795,11 @@ void CConfigCommon::writeElement(const std::shared_ptr<host::IDataDocument>& doc
     for (const Key& key : headKeys(self)) {
         const std::string now = key.write();
         const auto* kept = keptAsWritten(key.name, now);
+        // A count left out stays so: read back, it is told again.
+        if (kept == nullptr && std::string_view(key.name) == "NumberOfExposures" &&
+            leftOutAs(key.name, now)) {
+            continue;
+        }
         element->AddTextElement(key.name, kept != nullptr ? kept->text : now);
     }
     std::string name;  // the key and the exposure's number, built in one buffer
@@ -1032,6 +1046,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
     head[1].then = "the test keeps its default count";
     readKey(head[1]);
     // A test of no exposure measures nothing: the run would end it without a word of why.
+    // One left out stays so when saved, told again when read back.
     const auto count = child("NumberOfExposures");
     if (count && host::FormatService::TextToWholeNumber(*count) == 0 &&
         IsInstrumentTest(OwnerTestID_)) {
@@ -1039,6 +1054,14 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                   automation::Error(automation::err::kInvalidProcedureCall, kSource, std::string()),
                   "the test takes no exposure, so it measures and judges nothing (1 to 255 "
                   "expected)");
+    } else if (!count && IsInstrumentTest(OwnerTestID_)) {
+        host::errorReporter().LogError(
+            automation::Error(automation::err::kInvalidProcedureCall, kSource,
+                              "The configuration of test " + std::to_string(OwnerTestID_) +
+                                  host::placeNote(*element) +
+                                  " leaves out \"NumberOfExposures\": the test takes no exposure, "
+                                  "so it measures and judges nothing (1 to 255 expected)"),
+            kSource);
     }
     const std::int32_t n = pNoOfExposures_;
     if (n > 0) {
@@ -1234,15 +1257,21 @@ void CConfigCommon::tellUnread(const std::vector<std::string_view>& unread,
         }
         return text;
     };
-    // Fields of exposures beyond the count change nothing: a note, not a value passed over.
+    // Fields of exposures beyond the count change nothing: a note, not a value passed over. A
+    // test of no exposure reads none of them: its count is what is told.
     if (log && !unread.empty()) {
-        log->AddMessage(
-            0, 1,
-            (unread.size() == 1
-                 ? "The configuration child " + names(unread) + " is not read by " + test
-                 : "The configuration children " + names(unread) + " are not read by " + test) +
-                ": exposures beyond its count are not taken; nothing of the test "
-                "changes");
+        const std::string notRead =
+            unread.size() == 1
+                ? "The configuration child " + names(unread) + " is not read by "
+                : "The configuration children " + names(unread) + " are not read by ";
+        log->AddMessage(0, 1,
+                        pNoOfExposures_ == 0
+                            ? notRead + "test " + std::to_string(OwnerTestID_) +
+                                  ", which takes no exposure: its count \"NumberOfExposures\" is "
+                                  "left out or 0"
+                            : notRead + test +
+                                  ": exposures beyond its count are not taken; nothing of the "
+                                  "test changes");
     }
     // A set-point the test takes that is left out is a value that does not read: what is
     // computed from it stays empty and judges nothing.

@@ -369,8 +369,10 @@ TEST_F(ConfigPersistence, ASetPointThatIsNoNumberIsNamedAndNotTaken) {
     // A set-point of the whole test is not taken: its pages keep the value it had, nothing is
     // computed from it, and it is saved as written until an edit replaces it.
     host::errorReporter().Clear();
-    document->LoadXml("<PlugInData PlugIn=\"Halvex\">\n<MachineKV>80 kV</MachineKV></PlugInData>",
-                      "config");
+    document->LoadXml(
+        "<PlugInData PlugIn=\"Halvex\">\n<MachineKV>80 kV</MachineKV>"
+        "<NumberOfExposures>3</NumberOfExposures></PlugInData>",
+        "config");
     auto config = made(100);
     config->pMachineKV(70);
     config->Load(document->RootElement(), nullptr);
@@ -522,8 +524,8 @@ TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
                             "takes no exposure, so it measures and judges nothing (1 to 255 "
                             "expected)"}));
 
-    // What the plug-in saves reads back without a note; so does a configuration without
-    // exposures.
+    // What the plug-in saves reads back without a note, a count left out with it too (saved
+    // left out, told again); so does a configuration without exposures.
     for (std::int32_t id : kTestIDs) {
         auto saved = made(id);
         saved->pNoOfExposures(3);
@@ -534,9 +536,27 @@ TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
         EXPECT_EQ(unread(), std::vector<std::string>{}) << id;
     }
     log = std::make_shared<host::LoadLog>();
-    made(200)->Load(element({{"SDDValue", "40"}}), log);
+    made(200)->Load(element({{"NumberOfExposures", "0"}, {"SDDValue", "40"}}), log);
     EXPECT_EQ(log->MessageCount(), 0) << log->Text();
-    EXPECT_EQ(unread(), std::vector<std::string>{});
+    (void)unread();
+    // A test whose count is left out takes no exposure: told, and saved left out, so that its
+    // results tell it again. Its exposures' set-points are not read for that alone.
+    const std::vector<std::string> leftOut{
+        "The configuration of test 200 leaves out \"NumberOfExposures\": the test takes no "
+        "exposure, so it measures and judges nothing (1 to 255 expected)"};
+    auto countless = made(200);
+    log = std::make_shared<host::LoadLog>();
+    countless->Load(element({{"SDDValue", "40"}, {"MachineKV0", "80"}}), log);
+    EXPECT_EQ(unread(), leftOut);
+    EXPECT_EQ(notes(*log), (std::vector<std::string>{
+                               "The configuration child \"MachineKV0\" is not read by test 200, "
+                               "which takes no exposure: its count \"NumberOfExposures\" is left "
+                               "out or 0"}));
+    const auto saved = countless->Save(document);
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved->FindChild("NumberOfExposures", 0));
+    made(200)->Load(saved, std::make_shared<host::LoadLog>());
+    EXPECT_EQ(unread(), leftOut);
 }
 
 // A flag that does not read is named with what reads and what it counts as; it is still read

@@ -399,15 +399,19 @@ std::string CConfigCommon::PrintMeasurementSettings(
         const std::string unit = ExposureUnitText(MeasurementExposure(), report);
         text += itemRow(T(r, "22366::Exposure Unit"), unit);
         if (MeasurementMode() == 3) {
-            text +=
-                itemRow(T(r, "22367::Exposure Rate Unit"),
-                        unit + "/" + ExposureRateUnitText(MeasurementExposureRateUnit(), report));
+            // As the rows spell the unit they are in.
+            text += itemRow(T(r, "22367::Exposure Rate Unit"),
+                            T(r, DetectorRateUnitKey(MeasurementMode(), MeasurementExposure(),
+                                                     MeasurementExposureRateUnit())
+                                     .c_str()));
             if (MeasurementSettings() != 1) {
                 text += itemRow(T(r, "22008::Fluoro Type"),
                                 FluoroTypeText(MeasurementFluoroType(), report));
             }
         } else if (MeasurementSettings() != 1) {
-            text += itemRow(T(r, "22009::Time Units"), TimeUnitText(MeasurementTimeUnit(), report));
+            text += itemRow(
+                T(r, "22009::Time Units"),
+                T(r, DetectorTimeUnitKey(MeasurementMode(), MeasurementTimeUnit()).c_str()));
             text += itemRow(T(r, "22010::%KV"), std::to_string(MeasurementPercentKV()));
             text += itemRow(T(r, "22011::Delay"), std::to_string(MeasurementDelay()));
             text += itemRow(T(r, "22013::Include Delay"),
@@ -451,8 +455,7 @@ std::string CConfigCommon::PrintMeasurementSettings(
     text += itemRow(T(r, "25057::Automatic Reset"), onOff(AutoReset()));
     text += titleRow(T(r, "25051::Tavrin Unit Settings"));
     text += itemRow(T(r, "25058::Dose Unit"), TVDoseUnitText(TVDoseUnit()));
-    text += itemRow(T(r, "25059::Dose Rate Unit"),
-                    TVDoseUnitText(TVDoseUnit()) + TVDoseRateUnitText(TVDoseRateUnit()));
+    text += itemRow(T(r, "25059::Dose Rate Unit"), TVRateUnitText(TVDoseUnit(), TVDoseRateUnit()));
     text += itemRow(T(r, "25060::Frame Rate"), host::escapeReportText(TVFrameRate()));
     text += itemRow(T(r, "25061::Temperature Unit"), TVTemperatureUnitText(TVTemperatureUnit()));
     text += itemRow(T(r, "25062::Pressure Unit"), TVPressureUnitText(TVPressureUnit()));
@@ -732,8 +735,9 @@ void CConfigCommon::PrintRadioAccuracyTable(host::IReport& report) const {
         std::vector<std::string> cells{spaces(2) + T(report, "22106::Focal Spot Size"),
                                        spaces(5) + T(report, "22524::kVp"),
                                        spaces(5) + T(report, byMas ? "22103::mAs" : "22110::mA")};
+        // The set time in the unit its exposure's time row is printed in.
         if (!byMas) {
-            cells.push_back(spaces(4) + T(report, "22142::mSec"));
+            cells.push_back(spaces(4) + T(report, "22012::ms"));
         }
         return cellsRow(cells);
     };

@@ -221,14 +221,24 @@ TEST_F(ConfigReport, ExposureTableOnlyForHalvexWithExposuresAndATableTest) {
     }
 }
 
+// The rate and time units as the rows they set spell them: one spelling across one record.
 TEST_F(ConfigReport, MeasurementSettingsRows) {
     config->OwnerTestID(1);
     config->MeasurementMode(3);
     config->MeasurementSettings(1);
+    config->MeasurementExposure(1);
     config->MeasurementExposureRateUnit(2);
     EXPECT_EQ(body(), "|Measurement Settings;" + item("Detector Mode", "FLUORO") +
                           item("Detector Settings", "AUTO") + item("Exposure Unit", "R") +
-                          item("Exposure Rate Unit", "R/Min"));
+                          item("Exposure Rate Unit", "R/min"));
+    config->MeasurementExposure(2);
+    config->MeasurementExposureRateUnit(4);
+    EXPECT_TRUE(body().ends_with(item("Exposure Rate Unit", "mGy/pulse")));
+    config->MeasurementExposure(1);
+    config->MeasurementMode(1);
+    config->MeasurementSettings(2);
+    config->MeasurementTimeUnit(1);
+    EXPECT_NE(body().find(item("Time Units", "ms")), std::string::npos);
     config->MeasurementMode(2);
     config->MeasurementSettings(2);
     config->MeasurementTimeUnit(2);
@@ -263,6 +273,12 @@ TEST_P(ConfigReportLocales, DosimeterRows) {
     EXPECT_NE(text.find(item("Air Density Correction", "ON")), std::string::npos);
     EXPECT_NE(text.find(item("User Set Temperature", n("22.5"))), std::string::npos);
     EXPECT_NE(text.find(item("Dose Rate Unit", "Gy/Min")), std::string::npos);
+    // A charge per second as its rows spell it, the ampere.
+    config->TVDoseUnit(2);
+    config->TVDoseRateUnit(0);
+    EXPECT_NE(body().find(item("Dose Rate Unit", "A")), std::string::npos);
+    config->TVDoseRateUnit(1);
+    EXPECT_NE(body().find(item("Dose Rate Unit", "C/Min")), std::string::npos);
     // Each sensor row shows its own member.
     EXPECT_NE(text.find(item("Internal Temperature Offset", n("0.5")) +
                         item("Internal Pressure Offset", n("-1.5"))),
@@ -400,7 +416,7 @@ TEST_P(ConfigReportLocales, RadioAccuracyTable) {
     column(CConfigCommon::ExposureTime, {"20"});
     const auto rows = exposureRows();
     EXPECT_EQ(rows,
-              (std::vector<std::string>{"|  Focal Spot Size|     kVp|     mA|    mSec;",
+              (std::vector<std::string>{"|  Focal Spot Size|     kVp|     mA|    ms;",
                                         "|            Large|        80|       100|        20;",
                                         "|            Large|      " + n("80.5") + "||;"}));
     EXPECT_EQ(print()->tables[1].format, "<+600|<+1700|<+1000|<+1000|<+1000;");

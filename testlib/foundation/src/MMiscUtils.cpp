@@ -261,6 +261,30 @@ std::string TVDoseUnitText(std::int32_t unit) {
 std::string TVDoseRateUnitText(std::int32_t unit) {
     return unitText(kDoseRateKeys, unit);
 }
+std::string TVRateUnitText(std::int32_t doseUnit, std::int32_t rateUnit) {
+    // A dosimeter counting its charge per minute, hour or pulse sends it so.
+    return doseUnit == 2 && (rateUnit < 1 || rateUnit > 3)
+               ? lookUp("25120::A", nullptr)
+               : TVDoseUnitText(doseUnit) + TVDoseRateUnitText(rateUnit);
+}
+
+std::string DetectorRateUnitKey(std::int32_t mode, std::int32_t exposure, std::int32_t rateUnit) {
+    const bool roentgen = exposure == 1;
+    if (mode != 3) {
+        return roentgen ? "23169::mR/sec" : "23170::uGy/sec";
+    }
+    static constexpr std::array<const char*, 4> kR{"23171::R/sec", "23172::R/min", "23173::R/hr",
+                                                   "23174::R/pulse"};
+    static constexpr std::array<const char*, 4> kG{"23175::mGy/sec", "23176::mGy/min",
+                                                   "23177::mGy/hr", "23178::mGy/pulse"};
+    const std::size_t at =
+        rateUnit >= 1 && rateUnit <= 4 ? static_cast<std::size_t>(rateUnit - 1) : 0;
+    return roentgen ? kR[at] : kG[at];
+}
+
+std::string DetectorTimeUnitKey(std::int32_t mode, std::int32_t timeUnit) {
+    return mode == 3 ? "22209::sec" : timeUnit == 1 ? "22012::ms" : "22027::Pulses";
+}
 
 std::string BooleanText(bool value) {
     return value ? "True" : "False";

@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         testlib::CResultCommon result;
         result.Initialize(config);
         loadAndSave(result, root);
+        // Read back as a stored result is: judged again, stored status texts read.
+        result.JudgeAgain(nullptr, nullptr);
         (void)result.MeasurementCount();
         for (std::int32_t i = 1; i <= 40; ++i) {
             (void)result.Measurement(i);

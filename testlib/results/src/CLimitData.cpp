@@ -320,6 +320,37 @@ std::vector<std::string> CLimitData::IdleLimits(
     return idle;
 }
 
+std::vector<std::string> CLimitData::LimitsOfNoRow(
+    const std::shared_ptr<host::IStandardCollection>& selected) {
+    std::vector<std::string> idle;
+    const auto owner = mOwner.lock();
+    if (!mStandards || !selected || !owner) {
+        return idle;
+    }
+    const auto config = owner->Configuration();
+    const host::StandardLookup& standards = lookup();
+    for (std::int32_t i = 1; i <= selected->Count(); ++i) {
+        automation::skipOnError([&] {
+            const auto s = selected->Item(i);
+            const auto own = standards.Find(s->ID(), s->Name());
+            const auto results = own ? own->ExpectedResults() : nullptr;
+            for (std::int32_t e = 1; results && e <= results->Count(); ++e) {
+                const auto* expected = dynamic_cast<host::ExpectedResult*>(results->Item(e).get());
+                if (expected == nullptr || expected->PassedOver().empty() ||
+                    !RowsOfKey(config, expected->Key()).empty()) {
+                    continue;
+                }
+                const std::string place = expected->Place();
+                idle.push_back("the limits of " + automation::quoted(expected->Key()) +
+                               " in the standard " + automation::quoted(own->ID()) +
+                               " judge nothing: " + expected->PassedOver() +
+                               (place.empty() ? place : " (" + place + ")"));
+            }
+        });
+    }
+    return idle;
+}
+
 bool CLimitData::dosimeterRows() const {
     const auto config = results::ownerConfig(mOwner.lock());
     // A dosimeter's record keys its rate "Exposure Rate", whatever the test.
@@ -370,6 +401,35 @@ void CLimitData::Load(const std::shared_ptr<host::IDataElement>& node,
 
 namespace {
 
+// A unit as it is compared: letter case, the micro sign for "u" and blanks inside make no
+// other unit, as a physicist writes them ("kV" is "KV", "µGy" "uGy", "mmAl" "mm Al", "R/Min"
+// "R/min").
+std::string comparedUnit(std::string_view unit) {
+    std::string compared;
+    for (std::size_t i = 0; i < unit.size(); ++i) {
+        const auto c = static_cast<unsigned char>(unit[i]);
+        const auto next = i + 1 < unit.size() ? static_cast<unsigned char>(unit[i + 1]) : 0;
+        if (c == ' ' || c == '\t') {
+            continue;
+        }
+        if ((c == 0xC2 && next == 0xA0) || (c == 0xC2 && next == 0xB5) ||
+            (c == 0xCE && next == 0xBC)) {
+            // A no-break space is a blank; the micro sign and the Greek mu are "u".
+            compared += next == 0xA0 ? "" : "u";
+            ++i;
+            continue;
+        }
+        compared += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+    }
+    return compared;
+}
+
+bool holdsUnit(const std::vector<std::string>& units, const std::string& unit) {
+    const std::string compared = comparedUnit(unit);
+    return std::any_of(units.begin(), units.end(),
+                       [&](const std::string& u) { return comparedUnit(u) == compared; });
+}
+
 // "\"mR\" or \"mGy\"": the units of rows that have one.
 std::string unitsText(const std::vector<std::string>& units) {
     std::string text;
@@ -386,7 +446,7 @@ std::string unitsText(const std::vector<std::string>& units) {
 std::string percentOnACoefficient(const host::ExpectedResult& expected, std::int32_t index) {
     const std::string text = expected.LimitValue(index);
     const bool percent = text.find('%') != std::string::npos;
-    if (!percent && expected.Unit() != "%") {
+    if (!percent && comparedUnit(expected.Unit()) != "%") {
         return {};
     }
     const auto number = host::FormatService::TextToNumber(automation::Replace(text, "%", ""));
@@ -439,7 +499,7 @@ std::string percentOnOtherRows(const host::ExpectedResult& expected,
         const std::string rows =
             "its rows are no percentages (" +
             (theirs.empty() ? std::string("they have no unit") : "judged in " + theirs) + ")";
-        if (expected.Unit() == "%") {
+        if (comparedUnit(expected.Unit()) == "%") {
             return "its unit \"%\" is not the unit its rows are judged in: " + rows;
         }
         if (const std::string text = expected.LimitValue(index);
@@ -486,10 +546,10 @@ void CLimitData::passOverForeignUnits(const host::IStandard& standard,
             why = coefficientLimitOnOtherRows(*expected, rows);
         }
         expected->MeantForEveryRow(!why.empty() && !units.empty());
-        if (why.empty() && std::find(units.begin(), units.end(), "%") == units.end()) {
+        if (why.empty() && !holdsUnit(units, "%")) {
             why = percentOnOtherRows(*expected, units);
         }
-        if (why.empty() && (unit.empty() || unit == "%")) {
+        if (why.empty() && (comparedUnit(unit).empty() || comparedUnit(unit) == "%")) {
             continue;
         }
         // The rate units the limit editor and the default limits give test 700's keys read too.
@@ -500,7 +560,7 @@ void CLimitData::passOverForeignUnits(const host::IStandard& standard,
                 }
             }
         }
-        if (why.empty() && std::find(units.begin(), units.end(), unit) != units.end()) {
+        if (why.empty() && holdsUnit(units, unit)) {
             continue;
         }
         if (why.empty()) {

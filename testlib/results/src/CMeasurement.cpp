@@ -277,6 +277,70 @@ std::string CMeasurement::JudgedLimits(const RowJudgement& judgement) const {
     return text;
 }
 
+bool CMeasurement::IsJudgedLimitsText(const std::string& text) {
+    // "\"OWN\" high 5, low -5; \"SITE\" high CV 0.05", as JudgedLimits and LimitText write it.
+    std::string_view rest = text;
+    const auto take = [&](std::string_view word) {
+        if (!rest.starts_with(word)) {
+            return false;
+        }
+        rest.remove_prefix(word.size());
+        return true;
+    };
+    const auto digits = [&] {
+        const auto end = std::find_if(rest.begin(), rest.end(),
+                                      [](char c) { return (c < '0' || c > '9') && c != '.'; });
+        const auto count = static_cast<std::size_t>(end - rest.begin());
+        rest.remove_prefix(count);
+        return count > 0;
+    };
+    const auto number = [&] {
+        take("-");
+        if (!digits()) {
+            return false;
+        }
+        if (take("E") || take("e")) {
+            if (!take("+")) {
+                take("-");
+            }
+            return digits();
+        }
+        return true;
+    };
+    const auto limit = [&] {
+        if (take("CV ")) {
+            return number();
+        }
+        if (take("X+(X*") || take("X-(X*")) {
+            return number() && take("%)");
+        }
+        if (take("X+") || take("X-")) {
+            return number();
+        }
+        return number();
+    };
+    do {
+        if (!take("\"")) {
+            return false;
+        }
+        const auto close = rest.find('"');
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        rest.remove_prefix(close + 1);
+        for (bool first = true; take(first ? " " : ", "); first = false) {
+            if (!(take("high ") || take("low ")) || !limit()) {
+                return false;
+            }
+        }
+    } while (take("; "));
+    return rest.empty();
+}
+
+std::string CMeasurement::PersonsText() const {
+    return statusText_.empty() || IsJudgedLimitsText(statusText_) ? std::string() : statusText_;
+}
+
 automation::Variant CMeasurement::GetLimitValue(const std::shared_ptr<host::IStandard>& standard,
                                                 std::int32_t index, std::int32_t flags) {
     automation::Variant result;
@@ -471,13 +535,10 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
                     FindLimit(index, standard, true, found, limit, limitUnit);
                     if (found) {
                         // A limit is single precision: its text has 7 significant digits,
-                        // never the widened double's (-5.1, not -5.09999990463257).
+                        // never the widened double's (-5.1, not -5.09999990463257). It is in
+                        // the row's unit, printed as the row spells it, however the limit
+                        // wrote it ("kV" beside rows in "KV").
                         limits[index] = automation::CStr(automation::Variant(limit));
-                        // The expected result's unit, when it names one; the default rows name
-                        // none, and the value keeps its own.
-                        if (!outOfRange && !limitUnit.empty()) {
-                            unit = report->GetText("Halvex", limitUnit, {});
-                        }
                     }
                 }
                 if (judged && status_ == host::kStatusFail &&
@@ -569,8 +630,8 @@ std::shared_ptr<host::IDataElement> CMeasurement::Save(
                 element->AddTextElement("PresetValue", preset);
             }
             // The limits that judged it stand beside its status; a row not judged since it
-            // was read keeps what it was stored with.
-            if (judgement_) {
+            // was read keeps what it was stored with, and what a person wrote there stays.
+            if (judgement_ && PersonsText().empty()) {
                 statusText_ = JudgedLimits(*judgement_);
             }
             if (auto status = host::persistenceService().CreateStatusElement(document, status_,
@@ -603,6 +664,7 @@ void CMeasurement::Load(const std::shared_ptr<host::IDataElement>& node,
             status_ = host::kStatusNotEvaluated;
             statusText_.clear();
             unread_.reset();
+            storedAsProgress_ = false;
             if (key_.empty()) {
                 if (log) {
                     log->AddMessage(kMeasurementLoadError, 2,

@@ -83,31 +83,17 @@ Units detectorUnits(const CConfigCommon& c) {
     Units u;
     const bool fluoro = c.MeasurementMode() == 3;
     const bool roentgen = c.MeasurementExposure() == 1;
+    u.rate = DetectorRateUnitKey(c.MeasurementMode(), c.MeasurementExposure(),
+                                 c.MeasurementExposureRateUnit());
+    u.timeUnit = DetectorTimeUnitKey(c.MeasurementMode(), c.MeasurementTimeUnit());
     if (fluoro) {
         u.dose = roentgen ? "22020::R" : "23024::mGy";
-        static const char* const kR[] = {"23171::R/sec", "23172::R/min", "23173::R/hr",
-                                         "23174::R/pulse"};
-        static const char* const kG[] = {"23175::mGy/sec", "23176::mGy/min", "23177::mGy/hr",
-                                         "23178::mGy/pulse"};
-        const std::int32_t r = c.MeasurementExposureRateUnit();
-        const std::size_t at = r >= 1 && r <= 4 ? static_cast<std::size_t>(r - 1) : 0;
-        u.rate = roentgen ? kR[at] : kG[at];
-        u.timeKey = "Exposure Time";
-        u.timeDescription = "22115::Exposure Time";
-        u.timeUnit = "22209::sec";
     } else {
         u.dose = roentgen ? "23012::mR" : "23013::uGy";
-        u.rate = roentgen ? "23169::mR/sec" : "23170::uGy/sec";
-        if (c.MeasurementTimeUnit() == 1) {
-            u.timeKey = "Exposure Time";
-            u.timeDescription = "22115::Exposure Time";
-            u.timeUnit = "22012::ms";
-        } else {
-            u.timeKey = "Exposure In Pulses";
-            u.timeDescription = "22149::Exposure In Pulses";
-            u.timeUnit = "22027::Pulses";
-        }
     }
+    const bool pulses = !fluoro && c.MeasurementTimeUnit() != 1;
+    u.timeKey = pulses ? "Exposure In Pulses" : "Exposure Time";
+    u.timeDescription = pulses ? "22149::Exposure In Pulses" : "22115::Exposure Time";
     return u;
 }
 
@@ -120,12 +106,7 @@ DosimeterUnits dosimeterUnits(const CConfigCommon& c) {
     u.pressure = TVPressureUnitText(c.TVPressureUnit());
     u.temperature = TVTemperatureUnitText(c.TVTemperatureUnit());
     u.dose = TVDoseUnitText(c.TVDoseUnit());
-    // A charge per second is the ampere; a dosimeter counting its charge per minute, hour or
-    // pulse sends it so, and the row says so ("C/Min"), as the configuration report does.
-    const std::int32_t perTime = c.TVDoseRateUnit();
-    u.rate = u.dose == text("25121::C") && (perTime < 1 || perTime > 3)
-                 ? text("25120::A")
-                 : u.dose + TVDoseRateUnitText(perTime);
+    u.rate = TVRateUnitText(c.TVDoseUnit(), c.TVDoseRateUnit());
     return u;
 }
 
@@ -342,6 +323,7 @@ void CResultCommon::Initialize(const std::shared_ptr<host::IConfigData>& cceconf
         closingKey_ = rows_->Item(rows_->Count())->Key();
     }
     snapshots_.assign(1, nullptr);
+    seriesGiven_.clear();
     kvWaves_.assign(1, nullptr);
     maWaves_.assign(1, nullptr);
 }
@@ -644,6 +626,21 @@ void CResultCommon::KeepExposures(std::uint8_t taken) {
         status_ = host::kStatusNotEvaluated;
         statusText_.clear();
         return;
+    }
+    // The values over the series the dropped reading gave every exposure are the last kept
+    // one's again.
+    if (seriesGiven_.size() >= taken) {
+        for (const SeriesValue& given : seriesGiven_[taken - 1U]) {
+            for (const auto& snapshot : snapshots_) {
+                if (snapshot && given.position <= snapshot->Count()) {
+                    const auto copy = snapshot->Item(given.position);
+                    copy->Value(given.value);
+                    copy->Status(given.status);
+                    copy->Judgement(given.judgement);
+                }
+            }
+        }
+        seriesGiven_.resize(taken);
     }
     // The live rows hold the dropped reading: they show the last exposure kept again.
     const auto& kept = snapshots_[taken - 1];

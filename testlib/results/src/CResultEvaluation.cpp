@@ -109,10 +109,9 @@ std::string atOrBelowZero(const std::string& key, const std::string& text) {
                : std::string();
 }
 
-// What the configuration lacks of a set-point: one held for all named as written where it does
-// not read, an exposure's own (the key ends in its number) by its name alone, so that the
-// exposures it holds for are told together; one of 0 or below by its key and value; empty when
-// it holds one.
+// What the configuration lacks of a set-point: one that does not read named with its key as
+// written (an exposure's own ends in its number, as the note on reading it names it), one left
+// out by its key; one of 0 or below by its key and value; empty when it holds one.
 std::string setPointGap(const CConfigCommon& config, const std::string& key,
                         const char* whose = "its exposure's") {
     const auto digits = key.find_first_of("0123456789");
@@ -128,7 +127,7 @@ std::string setPointGap(const CConfigCommon& config, const std::string& key,
     }
     const std::string stem = key.substr(0, digits);
     if (unread != nullptr) {
-        return std::string(whose) + " set-point " + automation::quoted(stem) + " does not read";
+        return std::string(whose) + " set-point " + CConfigCommon::UnreadWords(*unread);
     }
     const auto exposure = static_cast<std::uint8_t>(ParseInvariantNumber(key.substr(digits)));
     const auto column = stem == "MachineKV"    ? CConfigCommon::ExposureKV
@@ -140,7 +139,7 @@ std::string setPointGap(const CConfigCommon& config, const std::string& key,
         return {};
     }
     if (automation::Trim(*set).empty()) {
-        return std::string(whose) + " set-point " + automation::quoted(stem) + " is left out";
+        return std::string(whose) + " set-point " + automation::quoted(key) + " is left out";
     }
     const std::string zero = atOrBelowZero(key, *set);
     return zero.empty() ? std::string() : "the set-point " + zero;
@@ -274,6 +273,9 @@ bool boundsAnExposureRate(const host::IStandard& standard) {
 // (it would be taken for 0); any other row passes, and so does one its test's rule passes
 // without limits.
 std::int32_t statusOf(const CMeasurement& row, const RowJudgement& judgement) {
+    if (judgement.progress) {
+        return host::kStatusNotEvaluated;
+    }
     if (judgement.withoutLimits) {
         return host::kStatusPass;
     }
@@ -288,6 +290,15 @@ std::int32_t statusOf(const CMeasurement& row, const RowJudgement& judgement) {
         row.ValueType() == 1 || row.ValueType() == 2 || IsNumericResultKey(row.Key());
     return judgement.leftUnjudged || (number && text.empty()) ? host::kStatusNotEvaluated
                                                               : host::kStatusPass;
+}
+
+// Whether no limit was meant to judge the row as it was judged: none judged it, none was meant
+// for it and judged nothing, and no rule of its test passed or left it.
+bool noLimitMeantFor(const CMeasurement& row) {
+    const auto& judgement = row.Judgement();
+    return !judgement ||
+           (judgement->by.empty() && judgement->idle.empty() && judgement->lacking.empty() &&
+            !judgement->leftUnjudged && !judgement->withoutLimits && !judgement->progress);
 }
 
 // Whether the run computes the row's value from readings and set-points (its averages,
@@ -388,6 +399,15 @@ void CResultCommon::EvalFlags::judgedWithout(const std::string& what, std::uint8
     note(what, n, false);
 }
 
+void CResultCommon::EvalFlags::judgedNothing(const std::string& what, std::uint8_t n) {
+    note(what, n, false, true);
+}
+
+std::size_t CResultCommon::EvalFlags::idleLimits() const {
+    return static_cast<std::size_t>(
+        std::count_if(reasons.begin(), reasons.end(), [](const Reason& r) { return r.idleLimit; }));
+}
+
 std::string CResultCommon::captionOf(const CMeasurement& row) const {
     std::string caption;
     automation::skipOnError([&] { caption = row.Description(); });
@@ -399,7 +419,8 @@ std::string CResultCommon::captionOf(const CMeasurement& row) const {
     return automation::quoted(caption);
 }
 
-void CResultCommon::EvalFlags::note(const std::string& what, std::uint8_t n, bool leftUnjudged) {
+void CResultCommon::EvalFlags::note(const std::string& what, std::uint8_t n, bool leftUnjudged,
+                                    bool idle) {
     auto reason = std::find_if(reasons.begin(), reasons.end(),
                                [&](const Reason& r) { return r.what == what; });
     if (reason == reasons.end()) {
@@ -407,6 +428,7 @@ void CResultCommon::EvalFlags::note(const std::string& what, std::uint8_t n, boo
         reason = std::prev(reasons.end());
     }
     reason->leftUnjudged = reason->leftUnjudged || leftUnjudged;
+    reason->idleLimit = reason->idleLimit || idle;
     auto& exposures = reason->exposures;
     if (n > 0 && std::find(exposures.begin(), exposures.end(), n) == exposures.end()) {
         exposures.push_back(n);
@@ -439,12 +461,16 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
             for (const auto& reason : limits->IdleLimits(selected, testID_)) {
                 flags.unjudgedBecause(reason);
             }
+            for (const auto& reason : limits->LimitsOfNoRow(selected)) {
+                flags.judgedNothing(reason, 0);
+            }
         }
     });
     statusText_.clear();
     limitJudged_ = flags.judged;
     noLimitJudged_ = false;
     rowsUnjudged_ = false;
+    idleLimits_ = 0;
     reasonCount_ = 0;
     // A pass needs a limit that judged: a test that none of the selected standards' limits
     // judged (none selected, its limits under another standard or all passed over) is not one.
@@ -463,6 +489,7 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
     }
     reasonCount_ = flags.reasons.size();
     rowsUnjudged_ = flags.unjudged;
+    idleLimits_ = flags.idleLimits();
     // Not a pass: what a limit was meant to judge was not judged. A test that failed keeps
     // its verdict, and says which rows were left blank all the same; any verdict says which
     // limits judged nothing beside those that judged.
@@ -487,6 +514,7 @@ host::ResultVerdict CResultCommon::Verdict() const {
     verdict.measuring = measuring_ && verdict.exposures > 0;
     if (const auto config = config_.lock()) {
         verdict.planned = config->pNoOfExposures();
+        verdict.takesNone = verdict.planned == 0;
     }
     verdict.whole = judgedWhole_;
     verdict.limitJudged = limitJudged_;
@@ -494,6 +522,7 @@ host::ResultVerdict CResultCommon::Verdict() const {
     // A status read back and not judged since names its reasons in its words alone.
     verdict.reasons = statusText_.empty() ? 0 : std::max<std::size_t>(reasonCount_, 1);
     verdict.rowsUnjudged = rowsUnjudged_ || (reasonCount_ == 0 && !statusText_.empty());
+    verdict.idleLimits = idleLimits_;
     verdict.why = statusText_;
     return verdict;
 }
@@ -545,7 +574,7 @@ std::int32_t CResultCommon::kvpChoice(const CConfigCommon* config, std::uint8_t 
     return choice;
 }
 
-bool CResultCommon::seriesRow(const std::string& key) const {
+bool CResultCommon::overTheSeries(const std::string& key) const {
     const auto letter = [&](std::size_t i, char upper) {
         return key.size() > i && (key[i] == upper || key[i] == upper - 'A' + 'a');
     };
@@ -554,11 +583,45 @@ bool CResultCommon::seriesRow(const std::string& key) const {
            key != kMAsPulseKey && key != kDosemAsKey;
 }
 
-bool CResultCommon::judgedByLimits(const std::string& key, std::uint8_t n,
-                                   const CConfigCommon* config, const EvalFlags& flags) const {
-    if (n < flags.lastExposure && seriesRow(key)) {
-        return false;  // progress: the series is judged by the last exposure
+bool CResultCommon::copiedOverTheSeries(const std::string& key) const {
+    return (testID_ == kMammoAccRepro && (key == kPercentageErrorKey || key == kCVKey)) ||
+           (testID_ == kMammoAec &&
+            (key == kCoefficientOfVariationMAsKey || key == kCoefficientOfVariationExposureKey ||
+             key == kComputedAverageGlandularDoseKey));
+}
+
+bool CResultCommon::seriesProgress(const CMeasurement& row, std::uint8_t n,
+                                   std::uint8_t last) const {
+    return row.StoredAsProgress() ||
+           (testID_ == kRadioRepro && n < last && row.Key().starts_with("ER kV"));
+}
+
+void CResultCommon::copyOverTheSeries(std::uint8_t n) {
+    std::vector<SeriesValue> given;
+    std::int32_t position = 0;
+    for (const auto& row : *rows_) {
+        ++position;
+        if (!copiedOverTheSeries(row->Key()) || outOfRange(*row)) {
+            continue;
+        }
+        given.push_back({position, row->Value(), row->Status(), row->Judgement()});
+        for (const auto& snapshot : snapshots_) {
+            const auto* copy = snapshot ? snapshot->Find(row->Key()) : nullptr;
+            if (copy != nullptr && copy->get() != row.get()) {
+                (*copy)->Value(row->Value());
+                (*copy)->Status(row->Status());
+                (*copy)->Judgement(row->Judgement());
+            }
+        }
     }
+    if (n > 0) {
+        seriesGiven_.resize(std::max<std::size_t>(seriesGiven_.size(), n));
+        seriesGiven_[n - 1U] = std::move(given);
+    }
+}
+
+bool CResultCommon::judgedByLimits(const std::string& key, std::uint8_t n,
+                                   const CConfigCommon* config) const {
     if (testID_ == kRadioAccuracy) {
         if (key == kRAPercentageKVpAvgErrorKey) {
             return kvpChoice(config, n) != 2;
@@ -586,9 +649,13 @@ RowJudgement CResultCommon::judgementOf(
     const CMeasurement& row, std::uint8_t n, const CConfigCommon* config,
     const std::vector<std::shared_ptr<host::IStandard>>& standards, const EvalFlags& flags) const {
     RowJudgement judgement;
+    if (seriesProgress(row, n, flags.lastExposure)) {
+        judgement.progress = true;
+        return judgement;
+    }
     // The rows the evaluation reads or passes without limits (the adjacency flag, the first
     // coefficient of linearity, a kVp error the criterion leaves out) no limit was meant to judge.
-    if (!judgedByLimits(row.Key(), n, config, flags)) {
+    if (!judgedByLimits(row.Key(), n, config)) {
         judgement.withoutLimits = true;
         return judgement;
     }
@@ -758,7 +825,7 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
         [&] { judgement = judgementOf(row, n, config.get(), heldStandards(owner), flags); });
     row.Status(statusOf(row, judgement));
     flags.judged = flags.judged || !judgement.by.empty();
-    if (judgement.withoutLimits) {
+    if (judgement.withoutLimits || judgement.progress) {
         row.Judgement(std::move(judgement));
         return;
     }
@@ -794,10 +861,10 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
             "this one's (no \"" +
             row.LimitLookupKey() + "\")";
     } else if (!judgement.idle.empty()) {
-        flags.judgedWithout(
+        flags.judgedNothing(
             captionOf(row) + " is judged by the other standards alone: " + judgement.why, n);
     } else if (!judgement.why.empty()) {
-        flags.judgedWithout(
+        flags.judgedNothing(
             captionOf(row) +
                 " fails the bound that read; the other judged nothing: " + judgement.why,
             n);
@@ -964,10 +1031,10 @@ void CResultCommon::EvalFlags::take(const EvalFlags& other, bool unjudgedToo) {
     for (const Reason& reason : other.reasons) {
         const bool left = reason.leftUnjudged && unjudgedToo;
         if (reason.exposures.empty()) {
-            note(reason.what, 0, left);
+            note(reason.what, 0, left, reason.idleLimit);
         }
         for (const std::uint8_t n : reason.exposures) {
-            note(reason.what, n, left);
+            note(reason.what, n, left, reason.idleLimit);
         }
     }
     unjudged = unjudged || (other.unjudged && unjudgedToo);
@@ -1034,10 +1101,11 @@ bool CResultCommon::failsTheTest(const MeasurementRows& rows, std::uint8_t n, st
     const bool eitherError = testID_ == kRadioAccuracy && kvpChoice(config, n) == 3;
     for (const auto& row : rows) {
         const std::string key = row->Key();
-        // The adjacency is a setting the linearity reads, never judged; a series before the
-        // last exposure is progress, judged again by each exposure that follows.
+        // The adjacency is a setting the linearity reads, never judged; progress over a series
+        // is judged by the exposure that ends it.
         if (row->Status() != host::kStatusFail ||
-            (testID_ == kRadioLinearity && key == "Adjacent") || (n < last && seriesRow(key))) {
+            (testID_ == kRadioLinearity && key == "Adjacent") || seriesProgress(*row, n, last) ||
+            (row->Judgement() && row->Judgement()->progress)) {
             continue;
         }
         // "% OR absolute": the exposure fails on its kVp errors only where both failed.
@@ -1133,6 +1201,7 @@ void CResultCommon::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteO
     } else {
         EvalFlags flags;
         judgeRows(iteOwner, rows_, n, flags);
+        copyOverTheSeries(n);
         settleStatus(iteOwner, iscSelected, flags, n, false);
     }
     BuildServiceRecord(iteOwner ? iteOwner->Filter() : nullptr);
@@ -1337,9 +1406,12 @@ void CResultCommon::computeAgain(const std::shared_ptr<host::ITestElement>& owne
                 continue;
             }
             tellSetValueAgain(row, captionOf(row), *again->Item(i), e, told);
-            // An earlier exposure's progress over the series is never judged, and a redo
-            // computes it over every stored exposure: only the last one's stands.
-            const bool progress = e + 1 < snapshots_.size() && seriesRow(row.Key());
+            // An earlier exposure's values over the series are those the run computed then (a
+            // redo computes them over every stored exposure), but for the copies of the last
+            // one's that tests 900 and 1100 keep in each.
+            const bool progress = (e + 1 < snapshots_.size() && overTheSeries(row.Key()) &&
+                                   !copiedOverTheSeries(row.Key())) ||
+                                  row.StoredAsProgress();
             // The adjacency is the configuration's, copied into each exposure's row: both
             // are printed, and the one judged is the configuration's.
             const bool copied = row.Key() == "Adjacent";
@@ -1368,20 +1440,10 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
         notCompleteIfNothingStored(owner, log);
         return;
     }
+    bool keepsLimits = false;
+    const StoredJudgements stored = storedJudgements(keepsLimits);
     std::vector<std::string> told;
     automation::skipOnError([&] { computeAgain(owner, records, told); });
-    // Each row's status and the limits that judged it, as stored. Results that keep no row's
-    // limits (stored before they did, or judged by none) are judged again by status alone.
-    std::vector<std::vector<std::pair<std::int32_t, std::string>>> stored;
-    bool keepsLimits = false;
-    for (const auto& snapshot : snapshots_) {
-        auto& statuses = stored.emplace_back();
-        for (std::int32_t i = 1; snapshot && i <= snapshot->Count(); ++i) {
-            const auto& row = *snapshot->Item(i);
-            statuses.emplace_back(row.Status(), row.StatusText());
-            keepsLimits = keepsLimits || !row.StatusText().empty();
-        }
-    }
     const std::int32_t storedStatus = status_;
     const std::string storedText = statusText_;
     judgeStored(owner, standardsJudgedAgainst(owner), true);
@@ -1402,11 +1464,17 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
                 judgedOtherwise = true;
                 continue;
             }
+            // Progress over a series is judged by the exposure that ends it: stored as
+            // judged then, or as not judged, it stays so.
+            if (row.Judgement() && row.Judgement()->progress && was != host::kStatusFail) {
+                row.Status(was);
+                continue;
+            }
             // A limit removed, added or changed since the row was judged is told whatever the
-            // status it gives now.
+            // status it gives now; a person's text beside the status says nothing of limits.
             const std::string now =
                 row.Judgement() ? row.JudgedLimits(*row.Judgement()) : std::string();
-            if (keepsLimits && now != limits) {
+            if (keepsLimits && row.PersonsText().empty() && now != limits) {
                 told.push_back(limitsAgainNote(row, e + 1, limits, now));
                 judgedOtherwise = true;
                 continue;
@@ -1423,6 +1491,12 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
                 row.Status(was);
                 row.Judgement(std::move(unjudged));
                 leftAsStored = true;
+                continue;
+            }
+            // Stored as a pass no limit gave (every row no limit fails passes so), now not
+            // evaluated for want of a value no limit was meant to judge: nothing contradicts it.
+            if (was == host::kStatusPass && row.Status() == host::kStatusNotEvaluated &&
+                limits.empty() && noLimitMeantFor(row)) {
                 continue;
             }
             told.push_back(judgedAgainNote(row, e + 1, was));
@@ -1463,6 +1537,32 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
                             automation::countText(told.size() - shown) +
                             " more stored statuses judged again");
     }
+}
+
+CResultCommon::StoredJudgements CResultCommon::storedJudgements(bool& keepsLimits) {
+    StoredJudgements stored;
+    keepsLimits = false;
+    for (const auto& snapshot : snapshots_) {
+        auto& statuses = stored.emplace_back();
+        for (std::int32_t i = 1; snapshot && i <= snapshot->Count(); ++i) {
+            const auto& row = *snapshot->Item(i);
+            const std::string text = row.PersonsText().empty() ? row.StatusText() : std::string();
+            statuses.emplace_back(row.Status(), text);
+            keepsLimits = keepsLimits || !text.empty();
+        }
+    }
+    // Results that keep the limits that judged their rows and hold an earlier exposure's value
+    // over the series as a pass no limit judged were stored by the build that judged a series
+    // by its last exposure alone: such a value was progress, and stays so.
+    for (std::size_t e = 0; keepsLimits && e + 1 < snapshots_.size(); ++e) {
+        for (std::int32_t i = 1; snapshots_[e] && i <= snapshots_[e]->Count(); ++i) {
+            auto& row = *snapshots_[e]->Item(i);
+            const auto& [was, limits] = stored[e][static_cast<std::size_t>(i - 1)];
+            row.StoredAsProgress(overTheSeries(row.Key()) && was == host::kStatusPass &&
+                                 limits.empty() && row.PersonsText().empty());
+        }
+    }
+    return stored;
 }
 
 void CResultCommon::notCompleteIfNothingStored(const std::shared_ptr<host::ITestElement>& owner,

@@ -223,6 +223,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
             status_ = host::kStatusNotEvaluated;
             limitJudged_ = false;
             noLimitJudged_ = false;
+            idleLimits_ = 0;
             rowsUnjudged_ = false;
             reasonCount_ = 0;
             judgedAgainst_.reset();

@@ -15,6 +15,10 @@
 // A label ("Exposure n", "Calculations") stands only above rows printed under it (or an
 // exposure's charts): a test whose every row the selection left out prints no bare label.
 //
+// The values over the series print with the last exposure, an earlier exposure's too where a
+// limit judged them (they count toward the verdict), named for the exposures they cover; what a
+// person wrote beside a row's status prints under the row, as written.
+//
 // A row prints the limits that judged it, and beside them only their standards, its failed
 // mark beside those whose limits it breaks, as the judgement recorded on the row when it was
 // evaluated names them (a stored result is judged again as it is read): one the evaluation
@@ -112,6 +116,28 @@ std::vector<bool> hiddenPositions(const std::string& comment, const ListedColumn
     return hidden;
 }
 
+// The row of an earlier exposure's value over the series, its caption naming the exposures it
+// is computed over ("CV Exposure (exposures 1 to 2)").
+std::string soFarCaption(const std::string& row, const std::string& caption, std::uint8_t n) {
+    const auto at = row.find(caption);
+    if (caption.empty() || at == std::string::npos) {
+        return row;
+    }
+    std::string text = row;
+    text.insert(at + caption.size(), n == 1 ? std::string(" (exposure 1)")
+                                            : " (exposures 1 to " + std::to_string(n) + ")");
+    return text;
+}
+
+// What a person wrote beside a row's status, as a row of its own printed under it, as written
+// (what stands before: the row's caption where the row itself does not print).
+std::string writtenRow(const std::string& written, const std::string& before) {
+    return "|" + automation::Space(9) + "{\\i " +
+           host::escapeReportText(before +
+                                  "written beside its status: " + automation::quoted(written)) +
+           "};";
+}
+
 }  // namespace
 
 struct CResultCommon::PrintState {
@@ -203,7 +229,7 @@ bool CResultCommon::CheckReportRow(const std::string& key, bool& calculationStar
         const bool beforeLast = n < storedCount_;
         switch (testID_) {
             case kRadioRepro:
-                return beforeLast && seriesRow(key);
+                return beforeLast && overTheSeries(key);
             case kMammoAccRepro:
             case kMammoAec:
                 return beforeLast && automation::Left(key, 2) == "ER";
@@ -369,8 +395,20 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
             // set up, print where they hold a value: a stored value never leaves the record.
             const bool setUpCopy =
                 testID_ == kFluoroExposureRate && (key == "Phantom Thickness" || key == "Mode");
-            if (key == "Import Waveform" || CheckReportRow(key, start, 1, n) ||
+            // An earlier exposure's value over the series prints with it where a limit judged
+            // it: it counts toward the verdict (not the last one's copies, printed with it).
+            const bool judgedSoFar = n < storedCount_ && overTheSeries(key) &&
+                                     !copiedOverTheSeries(key) && judgedRow(*row);
+            // What a person wrote beside a row's status stands under it; beside a row the table
+            // leaves out, under its exposure with the row's caption.
+            const std::string written = row->PersonsText();
+            if (key == "Import Waveform" || (CheckReportRow(key, start, 1, n) && !judgedSoFar) ||
                 (setUpCopy && valueText(row->Value()).empty())) {
+                if (!written.empty() && (!failedOnly || row->Status() == host::kStatusFail)) {
+                    rows.push_back(writtenRow(written, automation::quoted(report->GetText(
+                                                           "Halvex", row->DescriptionKey(), {})) +
+                                                           ": "));
+                }
                 continue;
             }
             if (testID_ == kRadioRepro || testID_ == kMammoAec) {
@@ -390,8 +428,16 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
             if (isFirstGroupRow(key)) {
                 text = firstGroupCaption(text, storedCount_);
             }
-            if (!text.empty()) {
-                (calculations ? calculated : rows).push_back(text);
+            if (judgedSoFar) {
+                text = soFarCaption(text, report->GetText("Halvex", row->DescriptionKey(), {}), n);
+            }
+            if (text.empty()) {
+                continue;
+            }
+            auto& printed = calculations ? calculated : rows;
+            printed.push_back(text);
+            if (!written.empty()) {
+                printed.push_back(writtenRow(written, ""));
             }
         }
 

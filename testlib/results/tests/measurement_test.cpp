@@ -273,6 +273,36 @@ TEST_P(Measurement, StatusUnderAStandardUsesTheHostsIndexes) {
     EXPECT_EQ(row("kVp Avg", 1, "12")->StatusUnder(*standard("X", "ER HVL", "1", "")), 1);
 }
 
+// A status text is read as the limits that judged the row only in the form the system saves
+// them; any other text is a person's, kept as written through a save and a load.
+TEST_P(Measurement, AStatusTextIsLimitsOnlyInTheSystemsForm) {
+    // What the system saves beside the statuses of judged rows.
+    const auto x = standard("OWN", "ER kVp Avg", "5", "-5");
+    const auto y = standard("SITE", "ER kVp Avg", "5", "-5");
+    for (std::int32_t index = 0; index < 2; ++index) {
+        y->ExpectedResults()->Item(1)->LimitType(index, "X+(X*Y%)");
+    }
+    const auto z = standard("Z", "ER kVp Avg", "1e-05", "");
+    const auto judged = row("kVp Avg", 1, "80");
+    for (const auto& standards :
+         std::vector<std::vector<std::shared_ptr<host::IStandard>>>{{x}, {x, y}, {y, z}}) {
+        const std::string text = judged->JudgedLimits(judgedBy(standards));
+        EXPECT_TRUE(CMeasurement::IsJudgedLimitsText(text)) << text;
+        judged->StatusText(text);
+        EXPECT_EQ(judged->PersonsText(), "") << text;
+    }
+    for (const char* text : {"seen by the physicist", "\"OWN\" high 5, low -5 ", " \"OWN\" high 5",
+                             "\"OWN\" high five", "\"OWN\" high 5,low -5", "\"OWN\" middle 5",
+                             "\"OWN", "\"OWN\" high 5;\"B\" low 1"}) {
+        EXPECT_FALSE(CMeasurement::IsJudgedLimitsText(text)) << text;
+        const auto written = row("kVp Avg", 1, "80");
+        written->Status(1);
+        written->StatusText(text);
+        written->Judgement(judgedBy({x}));
+        EXPECT_EQ(roundTrip(*written)->PersonsText(), text);
+    }
+}
+
 TEST_P(Measurement, LimitValuesAndTheWidestLimits) {
     auto s = std::make_shared<host::Standard>();
     s->Initialize("S", "S", 1);

@@ -15,6 +15,8 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -702,7 +704,8 @@ TEST_P(Result, ReproducibilityRedoAndGaps) {
     e.store(record100("80"), 1, 2);
     e.store(record100("80"), 1, 3);
     e.all();
-    EXPECT_EQ(e.result->Snapshot(0)->Item(std::string("ER kVp Avg"))->Status(), 1);
+    // Progress over the series, judged by the last exposure's.
+    EXPECT_EQ(e.result->Snapshot(0)->Item(std::string("ER kVp Avg"))->Status(), 0);
     EXPECT_EQ(e.result->Snapshot(2)->Item(std::string("ER kVp Avg"))->Status(), 2);
 
     // A redo of exposure 2 refreshes its snapshot only.
@@ -732,45 +735,100 @@ TEST_P(Result, ReproducibilityRedoAndGaps) {
     EXPECT_EQ(column(2), "82");
 }
 
-// Test 100 is judged on its series: every average and coefficient of variation by the last
-// exposure's, those of the exposures before are progress, whatever they held.
-TEST_P(Result, ReproducibilityIsJudgedOnItsSeries) {
+// A series is judged as it is stored. Tests 900 and 1100 give every stored exposure the latest
+// error, coefficient of variation and glandular dose with its status, so none reads "pass"
+// beyond its limit; test 100 judges every exposure's values over the series by their limits,
+// but its coefficients of the kV readings ("ER kV ...") by the last exposure alone, the earlier
+// ones being progress (stored not evaluated).
+TEST_P(Result, SeriesAreJudgedAsStored) {
     struct Case {
+        std::int32_t test;
         std::int32_t kind;
-        const char* row;  // its key, the limit's too
-        const char* form;
-        const char* high;
-        std::vector<const char*> values;  // the row's value at each exposure
+        const char* row;     // its key, the limit's too
+        const char* limit;   // its form, high and low limit ("-": none)
+        const char* values;  // the row's value as each exposure stores it
+        const char* soFar;   // the test's status after each exposure
+        const char* stored;  // each exposure's status once all are stored, judged whole
         std::int32_t status;
     };
     const Case cases[] = {
-        {1, "ER Exposure", "CV", "0.05", {"0", "0.07", "0.03", "0.03"}, 1},
-        {1, "ER Exposure", "CV", "0.05", {"0", "0.03", "0.03", "0.07"}, 2},
-        {1, "ER Exposure Rate", "CV", "0.05", {"0", "0.09", "0.04"}, 1},
-        {1, "ER HVL", "CV", "0.05", {"0", "0.09", "0.04"}, 1},
-        {1, "ER Avg Exposure", "Y", "1.15", {"2", "1.2", "1.1"}, 1},
-        {3, "ER Exposure", "CV", "0.05", {"0", "0.07", "0.03"}, 1},
-        {4, "ER CV mAs", "Y", "0.05", {"0", "0.2", "0.04"}, 1},
-        {4, "ER CV DosemAs", "Y", "0.05", {"0", "0.04", "0.2"}, 2},
-        {4, "ER CV mAs", "Y", "0.05", {"0", "0.04", "0.2"}, 2},
+        {900, 1, "ER Percentage Error", "Y 5 -5", "5 5.21 5.42", "122", "222", 2},
+        {900, 1, "ER Percentage Error", "Y 5 -5", "5.5 5.21 4.9", "221", "111", 1},
+        {900, 1, "ER CV", "Y 0.02 -", "0 0.03 0.01", "121", "111", 1},
+        {1100, 1, "ER Coefficient of Variation Exposure", "Y 0.05 -", "0 0.02 0.07", "112", "222",
+         2},
+        {1100, 1, "ER Computed Average Glandular Dose", "Y 300 -", "310 290", "21", "11", 1},
+        // Test 100: a coefficient of the dose fails the test wherever it broke its limit ...
+        {100, 1, "ER Exposure", "CV 0.05 -", "0 0.07 0.03", "122", "121", 2},
+        {100, 1, "ER Exposure", "CV 0.05 -", "0 0.03 0.03 0.07", "1112", "1112", 2},
+        {100, 1, "ER Avg Exposure", "Y 1.15 -", "2 1.2 1.1", "222", "221", 2},
+        {100, 4, "ER CV mAs", "Y 0.05 -", "0 0.2 0.04", "122", "121", 2},
+        {100, 3, "ER Exposure", "CV 0.05 -", "0 0.03 0.03", "111", "111", 1},
+        // ... and a coefficient of a kV reading by the last exposure alone.
+        {100, 1, "ER kVp Avg", "CV 0.05 -", "0 0.07 0.03", "121", "001", 1},
+        {100, 1, "ER kV PPV", "CV 0.05 -", "0 0.03 0.07", "112", "002", 2},
+    };
+    const auto words = [](const char* text) {
+        std::vector<std::string> split;
+        std::istringstream in(text);
+        for (std::string word; in >> word;) {
+            split.push_back(word);
+        }
+        return split;
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.row) + " of kind " + std::to_string(c.kind) + " ending " +
-                     c.values.back());
-        Element e(100, c.kind);
-        e.limit(c.row, c.high, "", c.form);
+        SCOPED_TRACE("test " + std::to_string(c.test) + ", " + c.row + " of kind " +
+                     std::to_string(c.kind) + ": " + c.values);
+        Element e(c.test, c.kind);
+        const auto values = words(c.values);
+        const auto limit = words(c.limit);
+        e.config->pNoOfExposures(static_cast<std::uint8_t>(values.size()));
+        e.limit(c.row, limit[1] == "-" ? "" : limit[1], limit[2] == "-" ? "" : limit[2], limit[0]);
         e.init();
         ASSERT_TRUE(e.row(c.row));
         std::uint8_t n = 0;
-        for (const char* value : c.values) {
-            e.row(c.row)->Value(std::string(value));
+        for (const std::string& value : values) {
+            e.row(c.row)->Value(value);
+            // Test 900's error, computed against its set kV, holds a value all the same.
+            if (c.test == 900 && std::string(c.row) != "ER Percentage Error") {
+                e.row("ER Percentage Error")->Value(std::string("1"));
+            }
             e.result->UpdateStatus(e.owner, e.limits->Standards(), ++n, false);
+            EXPECT_EQ(e.result->Status(), c.soFar[n - 1U] - '0') << "so far, exposure " << int(n);
         }
         e.all();
         EXPECT_EQ(e.result->Status(), c.status);
-        EXPECT_EQ(e.result->Snapshot(1)->Item(std::string(c.row))->Status(), 1) << "progress";
-        EXPECT_EQ(e.result->Snapshot(n - 1U)->Item(std::string(c.row))->Status(), c.status);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const auto& stored = *e.result->Snapshot(i)->Item(std::string(c.row));
+            // Tests 900 and 1100 keep the last value in every exposure; test 100 each its own.
+            EXPECT_EQ(valueText(stored.Value()), c.test == 100 ? values[i] : values.back())
+                << "exposure " << i + 1;
+            EXPECT_EQ(stored.Status(), c.stored[i] - '0') << "exposure " << i + 1;
+        }
     }
+}
+
+// A reading the run did not take (it stopped with the exposure still measured) gives nothing:
+// the values over the series it gave every stored exposure are the last kept one's again.
+TEST_P(Result, AReadingNotTakenLeavesNothingOverTheSeries) {
+    Element e(900, 1);
+    e.config->pNoOfExposures(3);
+    e.limit("ER Percentage Error", "5", "-5");
+    e.init();
+    std::uint8_t n = 0;
+    for (const char* value : {"4", "4.5", "6"}) {
+        e.row("ER Percentage Error")->Value(std::string(value));
+        e.result->UpdateStatus(e.owner, e.limits->Standards(), ++n, false);
+    }
+    ASSERT_EQ(e.result->Status(), 2);
+    e.result->KeepExposures(2);
+    e.all();
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& kept = *e.result->Snapshot(i)->Item(std::string("ER Percentage Error"));
+        EXPECT_EQ(valueText(kept.Value()), "4.5") << "exposure " << i + 1;
+        EXPECT_EQ(kept.Status(), 1) << "exposure " << i + 1;
+    }
+    EXPECT_NE(e.result->Status(), 2);
 }
 
 // A "CV" limit under an mAs reading's key bounds the coefficient, never a reading: 10 mAs
@@ -1033,6 +1091,40 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
                 << told[0];
         }
     }
+}
+
+// A record that passed every row no limit failed (an empty reading no limit judges among them)
+// and keeps no limits beside its statuses reads back as it was signed: nothing contradicts a
+// pass no limit gave.
+TEST_P(Result, APassNoLimitGaveAnEmptyReadingReadsBackWithoutAWord) {
+    Element e(100, 1);
+    e.config->pNoOfExposures(1);
+    e.limit("ER kVp Avg", "1000", "");
+    e.init();
+    e.store("1,80,81,80,1,4,100,", 1, 1);
+    e.all();
+    ASSERT_EQ(e.result->Status(), 1);
+    ASSERT_EQ(e.result->Snapshot(0)->Item(std::string("HVL"))->Status(), 0);
+    auto doc = std::make_shared<host::DataDocument>();
+    doc->RootElement(e.result->Save(doc));
+    std::string xml =
+        std::regex_replace(doc->XmlText(), std::regex(R"((<Status Code="\d">)[^<]+)"), "$1");
+    const auto hvl = xml.find("<Measurement Key=\"HVL\">");
+    ASSERT_NE(hvl, std::string::npos);
+    const auto status = xml.find("<Status Code=\"0\"", hvl);
+    ASSERT_LT(status, xml.find("</Measurement>", hvl));
+    xml.replace(status, std::string_view("<Status Code=\"0\"").size(), "<Status Code=\"1\"");
+    host::DataDocument document;
+    document.LoadXml(xml, "stored");
+    Element loaded(100, 1);
+    loaded.config->pNoOfExposures(1);
+    loaded.limit("ER kVp Avg", "1000", "");
+    loaded.init();
+    auto log = std::make_shared<host::LoadLog>();
+    loaded.result->Load(document.RootElement(), log);
+    loaded.result->JudgeAgain(loaded.owner, log);
+    EXPECT_EQ(log->Text().find("Judged again"), std::string::npos) << log->Text();
+    EXPECT_EQ(loaded.result->Status(), 1);
 }
 
 // The stored text of a result stays byte for byte what it was: documents written before

@@ -77,7 +77,7 @@ void printRunRecord(host::IReport& report, const host::Sequence& sequence,
     printTable(report, "<+2400|<+8400;", "",
                "Template|" + valueCell(run.templateFile) + ";Started|" + valueCell(run.started) +
                    ";Finished|" + valueCell(run.finished) + ";Run ended|" + valueCell(ended) +
-                   ";Verdict|" + cell(verdictText(sequence.elements)) + ";" + notes);
+                   ";Verdict|" + cell(verdictText(sequence.elements, run)) + ";" + notes);
     if (sequence.equipment.empty()) {
         return;
     }
@@ -181,16 +181,6 @@ void printTemplate(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
     printElements(pdf, report, sequence.elements, "");
 }
 
-// The tests the report printed, those of groups included (a group is no test of its own).
-std::size_t printedTests(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
-    std::size_t tests = 0;
-    for (const auto& element : elements) {
-        const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element);
-        tests += container ? printedTests(container->NewEnum()) : 1;
-    }
-    return tests;
-}
-
 // The exit code of results as their run's record gives it (its causes, then an abort, then a
 // failed test), the report's own problems (what it passed over, left out or judged again)
 // counted among the causes; what the record gives is named on err.
@@ -263,8 +253,8 @@ int report(const Options& options, std::ostream& out, std::ostream& err) {
             << whyNotReplaced(seen, "while the report was made")
             << " and was not replaced; the report is saved to " << savedTo.string() << "\n";
     }
-    out << "report of " << counted(printedTests(sequence.elements), "test", "tests")
-        << " written to " << automation::printable(savedTo.string()) << " ("
+    out << "report of " << counted(countTests(sequence.elements), "test", "tests") << " written to "
+        << automation::printable(savedTo.string()) << " ("
         << counted(static_cast<std::size_t>(pages), "page", "pages") << ")\n";
     const bool leftOut = reportLeftOut(*held, options.operand,
                                        "the report names what was left out in its run record", err);

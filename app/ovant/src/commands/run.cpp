@@ -548,7 +548,6 @@ std::string endCause(platform::Refused what) {
 // How the run ended, as its summary tells each element.
 struct RunEnd {
     const NoticeWatch& watch;
-    const std::set<const host::ITestElement*>& skipped;  // by the operator
     // Whose last verdict was a failure (a mark of not applicable may have come after).
     const std::set<const host::ITestElement*>& failedBeforeMarked;
     const host::RunRecord& run;  // where the run ended early, and how (stoppedIn, stopReason)
@@ -625,6 +624,7 @@ struct Summary {
     std::size_t judged = 0;                   // pass or fail
     std::size_t marked = 0;                   // the operator's NA or Skip
     std::size_t unjudged = 0;                 // tests measured and not evaluated
+    std::size_t notComplete = 0;              // of the tests not evaluated, those short of theirs
     std::size_t judgedInPart = 0;             // of them, tests a limit judged rows of
     std::int32_t unjudgedExposures = 0;       // the exposures they stored
     std::vector<std::string> notEvaluated;    // "100  Reproducibility: why"
@@ -638,25 +638,18 @@ struct Summary {
     std::set<std::string> shown;  // what the plug-in showed in the tests not evaluated
 };
 
-// True when the operator skipped the element, or every test of the group.
-bool skippedWhole(const host::ITestElement& element,
-                  const std::set<const host::ITestElement*>& skipped) {
-    const auto* container = dynamic_cast<const host::ITestContainer*>(&element);
-    if (container == nullptr) {
-        return skipped.contains(&element);
-    }
-    const auto children = container->NewEnum();
-    return !children.empty() && std::all_of(children.begin(), children.end(), [&](const auto& c) {
-        return c && skippedWhole(*c, skipped);
-    });
-}
-
 // Why a test that stored nothing was not evaluated: the operator script's own fault first
 // (what the plug-in showed then followed from it), else its window closed, else what the
 // plug-in showed, else where
 // the script could not go on; what the plug-in showed goes to shown too.
 std::string whyNotMeasured(const std::shared_ptr<host::ITestElement>& element, const RunEnd& end,
                            std::set<std::string>& shown) {
+    // A test of no exposure had nothing to measure.
+    if (const host::ResultVerdict verdict = verdictOf(*element);
+        verdict.takesNone && verdict.exposures == 0) {
+        return "it takes no exposure: its count \"NumberOfExposures\" is left out or 0 (1 to 255 "
+               "expected)";
+    }
     const auto& stalls = end.watch.stalls;
     const auto own = std::find_if(stalls.begin(), stalls.end(), [&](const auto& s) {
         return s.element == element && s.scriptsOwn;
@@ -745,12 +738,9 @@ void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
         const std::string test = std::to_string(element->TestID()) + "  " + elementTitle(*element);
         const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element);
         std::string word = outcomeText(*element, end.run);
-        if (container && !holdsElement(*element, end.run.stoppedIn) &&
-            skippedWhole(*element, end.skipped)) {
-            word = "skipped by the operator";
-        }
         const bool groupLeft = container && !holdsElement(*element, end.run.stoppedIn) &&
-                               !skippedWhole(*element, end.skipped) && groupNotEvaluated(*element);
+                               !skippedByTheOperator(*element, end.run) &&
+                               groupNotEvaluated(*element);
         if (groupLeft) {
             const std::string why = verdictOf(*element).why;
             summary.groupsNotEvaluated.push_back(std::to_string(element->TestID()) + " (" +
@@ -766,8 +756,7 @@ void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
                     status = result->Status();
                 }
             });
-            if (end.skipped.contains(element.get())) {
-                word = "skipped by the operator";
+            if (end.run.skipped.contains(element->ID())) {
                 ++summary.marked;
             } else if (status == host::kStatusNotApplicable) {
                 word = "marked not applicable by the operator";
@@ -788,6 +777,7 @@ void summarize(const std::vector<std::shared_ptr<host::ITestElement>>& elements,
             } else if (status == host::kStatusNotEvaluated) {
                 const std::string why = whyNotEvaluated(element, end, summary.shown);
                 summary.notEvaluated.push_back(test + ": " + why);
+                summary.notComplete += host::notComplete(verdictOf(*element)) ? 1 : 0;
                 summary.notEvaluatedWhy[element->ID()] = why;
                 // Measured and still not evaluated: judged on nothing, a fault of the run.
                 if (const std::int32_t stored = storedExposures(*element); stored > 0) {
@@ -1056,6 +1046,15 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     const std::size_t plugInsPassedOver = loadPlugIns(plugIns, options, true, &err);
     const auto held = loadDocument(options.operand, host::kTemplateRoot, err);
     host::Sequence& sequence = held->sequence;
+    // A template without a test that reads runs nothing: no results, whose report would have
+    // nothing to print, are saved.
+    if (countTests(sequence.elements) == 0) {
+        throw CommandError(automation::clipped(options.operand) +
+                           (!sequence.elements.empty() ? " holds no test in its groups"
+                            : held->passedOver         ? " holds no test element that reads (above)"
+                                                       : " holds no test element") +
+                           ": there is nothing to run, and no results are saved");
+    }
     ExposureProgress progress(out, err, elementTitle, resultText);
     NoticeWatch notices;
     const auto context = std::make_shared<WatchedRunContext>(progress, notices, *op);
@@ -1154,8 +1153,21 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
                                   : failed      ? "stopped by an error"
                                                 : "aborted";
     }
-    const RunEnd end{notices,      context->skipped,  context->failedBeforeMarked,
-                     sequence.run, context->haltedIn, context->halt};
+    // The tests the operator skipped keep no result: the record says so.
+    const std::function<void(const std::vector<std::shared_ptr<host::ITestElement>>&)> skipped =
+        [&](const auto& elements) {
+            for (const auto& element : elements) {
+                if (const auto container =
+                        std::dynamic_pointer_cast<host::ITestContainer>(element)) {
+                    skipped(container->NewEnum());
+                } else if (element && context->skipped.contains(element.get())) {
+                    sequence.run.skipped.insert(element->ID());
+                }
+            }
+        };
+    skipped(sequence.elements);
+    const RunEnd end{notices, context->failedBeforeMarked, sequence.run, context->haltedIn,
+                     context->halt};
     Summary summary;
     summarize(sequence.elements, "  ", end, summary);
     sequence.run.endedEarly = summary.endedEarly;
@@ -1299,8 +1311,15 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     tellBlankRows(sequence.elements, err);
     out << summary.lines;
     if (!summary.notEvaluated.empty()) {
-        out << summary.notEvaluated.size() << " of " << counted(summary.tests, "test", "tests")
-            << " not evaluated:\n";
+        // As their lines name them: short of their exposures, a test is not complete.
+        const std::size_t left = summary.notEvaluated.size();
+        out << left << " of " << counted(summary.tests, "test", "tests")
+            << (summary.notComplete == 0 ? " not evaluated"
+                : summary.notComplete == left
+                    ? " not complete"
+                    : " not judged (" + std::to_string(summary.notComplete) + " not complete, " +
+                          std::to_string(left - summary.notComplete) + " not evaluated)")
+            << ":\n";
         for (const auto& line : summary.notEvaluated) {
             out << "  " << line << "\n";
         }

@@ -59,6 +59,16 @@ std::string TVPressureUnitText(std::int32_t unit);
 std::string TVTemperatureUnitText(std::int32_t unit);
 std::string TVDoseUnitText(std::int32_t unit);
 std::string TVDoseRateUnitText(std::int32_t unit);
+// The dosimeter's rate unit as its rows and the configuration report spell it: its dose unit
+// per its time unit ("Gy/Min"), a charge per second the ampere ("A").
+std::string TVRateUnitText(std::int32_t doseUnit, std::int32_t rateUnit);
+
+// The units of the all-in-one detector's exposure rate and exposure time rows (text keys), as
+// the rows and the configuration report spell them: by the detector mode (3 fluoroscopy), the
+// dose unit (1 R, else Gy) and the rate's time unit (1 s, 2 min, 3 h, 4 pulse); the time by
+// the mode and the time unit (1 ms, else pulses).
+std::string DetectorRateUnitKey(std::int32_t mode, std::int32_t exposure, std::int32_t rateUnit);
+std::string DetectorTimeUnitKey(std::int32_t mode, std::int32_t timeUnit);
 
 // "True" / "False", never translated.
 std::string BooleanText(bool value);

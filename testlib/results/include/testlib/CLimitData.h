@@ -57,6 +57,11 @@ class CLimitData : public host::ILimitData, public std::enable_shared_from_this<
     // like a selected one but not it. Empty when there is nothing to say.
     std::vector<std::string> IdleLimits(const std::shared_ptr<host::IStandardCollection>& selected,
                                         std::int32_t testID);
+    // The limits of the selected standards passed over where no row of the test stands to say
+    // so (a key of the mAs meter without one): each named with why and its place. What judges
+    // nothing is never left off the record.
+    std::vector<std::string> LimitsOfNoRow(
+        const std::shared_ptr<host::IStandardCollection>& selected);
 
     // Adds the default expected results of a test type to a standard.
     void CreateTestLimits(const std::shared_ptr<host::IStandard>& standard, std::int32_t testID);

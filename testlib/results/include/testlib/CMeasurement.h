@@ -55,8 +55,11 @@ struct RowJudgement {
     std::vector<std::shared_ptr<host::IStandard>> lacking;
     bool leftUnjudged = false;
     // No limit is meant to judge it: its test's rule reads it or passes it as it stands (a kVp
-    // error the criterion leaves out, the first linearity coefficient, a series in progress).
+    // error the criterion leaves out, the first linearity coefficient).
     bool withoutLimits = false;
+    // Progress over a series that a later exposure judges: test 100's coefficients of the kV
+    // readings before the last exposure. Not judged, and counts toward nothing.
+    bool progress = false;
     // Why the first limit meant for the row that could not judge it did not (a bound that does
     // not read, the low above the high); empty when every one judged.
     std::string why;
@@ -82,9 +85,15 @@ class CMeasurement : public host::IMeasurement,
     void Status(std::int32_t status) { status_ = status; }
     const automation::Variant& Value() const { return value_; }
     void Value(const automation::Variant& value) { value_ = value; }
-    // The status's text as stored with it: the limits that judged the row (JudgedLimits).
+    // The status's text as stored with it: the limits that judged the row (JudgedLimits), or
+    // what a person wrote there (PersonsText).
     std::string StatusText() const { return statusText_; }
     void StatusText(std::string text) { statusText_ = std::move(text); }
+    // The stored status text when it is not the limits in the system's own form: what a person
+    // wrote beside the status, kept as written and never read as limits; empty otherwise.
+    std::string PersonsText() const;
+    // Whether the text is the limits that judged a row as JudgedLimits writes them, exactly.
+    static bool IsJudgedLimitsText(const std::string& text);
     // The limits that judged the row, as its record keeps them beside its status, so that one
     // removed, added or changed is told when the row is read back: each standard of
     // judgement.by with the bounds of the row's key that bound it ("\"OWN\" high 5, low -5"),
@@ -132,6 +141,11 @@ class CMeasurement : public host::IMeasurement,
     // exposure's row: no value, set value, status or place.
     bool NotStored() const { return notStored_; }
     void NotStored(bool notStored) { notStored_ = notStored; }
+    // Read back: an earlier exposure's value over the series that its record keeps as progress
+    // the last exposure judges (passed without its limits by the build that judged a series by
+    // its last exposure alone). It stays as stored and counts toward nothing, as it did then.
+    bool StoredAsProgress() const { return storedAsProgress_; }
+    void StoredAsProgress(bool progress) { storedAsProgress_ = progress; }
     // The text of a value or preset value in the report.
     std::string FormatValue(const automation::Variant& value) const;
 
@@ -197,6 +211,7 @@ class CMeasurement : public host::IMeasurement,
     std::string storedAt_;
     std::optional<UnreadValue> unread_;
     bool notStored_ = false;
+    bool storedAsProgress_ = false;
     std::string valueFormat_;
 };
 

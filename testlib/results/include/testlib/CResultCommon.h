@@ -216,8 +216,8 @@ class CResultCommon : public host::IResultData,
     struct EvalFlags {
         bool adjacent = false;
         std::string adjacency;  // the exposure's adjacency as stored
-        // The last stored exposure when all are judged (0 while one is stored): an earlier
-        // one's series rows are progress.
+        // The last stored exposure when all are judged (0 while one is stored): test 100's
+        // coefficients of the kV readings before it are progress.
         std::uint8_t lastExposure = 0;
         // Test 200's two kVp errors of one exposure, the percentage row first.
         bool eitherPassed = false;    // one was judged and passed
@@ -233,12 +233,18 @@ class CResultCommon : public host::IResultData,
             std::string what;
             std::vector<std::uint8_t> exposures;
             bool leftUnjudged = false;
+            bool idleLimit = false;  // a limit of the selected standards that judged nothing
         };
         bool unjudged = false;
         bool judged = false;  // a limit of the selected standards judged a row
         std::vector<Reason> reasons;
         void unjudgedBecause(const std::string& what, std::uint8_t n = 0);
         void judgedWithout(const std::string& what, std::uint8_t n);
+        // A limit that judged nothing beside the rows it was meant for, or of no row at all
+        // (n 0); a row it was meant for that no other limit judged is unjudgedBecause too.
+        void judgedNothing(const std::string& what, std::uint8_t n);
+        // How many of the reasons are limits that judged nothing.
+        std::size_t idleLimits() const;
         // The reasons as a status text: the first few in full, the rest counted.
         std::string told() const;
         // Takes what another told; what it left unjudged stays so only when asked.
@@ -246,7 +252,7 @@ class CResultCommon : public host::IResultData,
         std::vector<Reason> held;  // the percentage error's, until the absolute one is seen
 
       private:
-        void note(const std::string& what, std::uint8_t n, bool leftUnjudged);
+        void note(const std::string& what, std::uint8_t n, bool leftUnjudged, bool idle = false);
     };
     struct PrintState;
 
@@ -270,8 +276,7 @@ class CResultCommon : public host::IResultData,
     std::int32_t kvpChoice(const CConfigCommon* config, std::uint8_t n) const;
     // Whether the evaluation holds the row of exposure n against the limits; the rows it
     // reads or passes without them print none.
-    bool judgedByLimits(const std::string& key, std::uint8_t n, const CConfigCommon* config,
-                        const EvalFlags& flags) const;
+    bool judgedByLimits(const std::string& key, std::uint8_t n, const CConfigCommon* config) const;
     // The pass/fail criterion of exposure n that takes the kVp error row alone or as one of
     // either (choices 1, 2 and 3): a limit must judge it. Empty when none does.
     std::string criterionTaking(const std::string& key, std::uint8_t n,
@@ -283,13 +288,22 @@ class CResultCommon : public host::IResultData,
                      std::uint8_t n, EvalFlags& flags) const;
     // The rows tests 100, 900 and 1100 compute over the exposures so far (averages, deviations,
     // coefficients of variation, the kVp error and the glandular dose; not the mAs meter's
-    // readings): each exposure keeps its own, and the series is judged and printed by the last
-    // exposure's; an earlier exposure's are progress.
-    bool seriesRow(const std::string& key) const;
+    // readings): each exposure stores them as computed with it, and they print with the last.
+    bool overTheSeries(const std::string& key) const;
+    // Of those, the ones every stored exposure takes from the latest (test 900's error and
+    // coefficient of variation, test 1100's coefficients of variation and glandular dose), value
+    // and judgement.
+    bool copiedOverTheSeries(const std::string& key) const;
+    // Whether the row of exposure n (last: the last exposure judged) is progress over a series,
+    // neither judged nor counted: test 100's coefficients of the kV readings ("ER kV ...") before
+    // the last exposure, and a row read back StoredAsProgress.
+    bool seriesProgress(const CMeasurement& row, std::uint8_t n, std::uint8_t last) const;
+    // The rows copiedOverTheSeries give their value, status and judgement to every stored
+    // exposure (a value out of range gives nothing); what exposure n gave is kept.
+    void copyOverTheSeries(std::uint8_t n);
     // The one rule by which exposure n's rows, as judged, fail the test (last: the last
     // exposure stored): a row that failed does, but not test 300's adjacency (a setting), test
-    // 200's two kVp errors under "% OR absolute" only together, and the series of tests 100,
-    // 900 and 1100 only in the last exposure (before it, progress).
+    // 200's two kVp errors under "% OR absolute" only together, and no progress over a series.
     bool failsTheTest(const MeasurementRows& rows, std::uint8_t n, std::uint8_t last,
                       const CConfigCommon* config) const;
     // Judges the rows of exposure n, each by its test's rule or its limits.
@@ -328,6 +342,11 @@ class CResultCommon : public host::IResultData,
     // give.
     std::string judgedAgainNote(const CMeasurement& row, std::size_t exposure,
                                 std::int32_t stored) const;
+    // Each stored row's status and the limits that judged it, as stored (none for a status text
+    // that is a person's); keepsLimits: whether any row keeps its limits. Marks the rows the
+    // build that judged a series by its last exposure stored as progress (StoredAsProgress).
+    using StoredJudgements = std::vector<std::vector<std::pair<std::int32_t, std::string>>>;
+    StoredJudgements storedJudgements(bool& keepsLimits);
     // Read back with nothing stored, not even a status, and a count above 0: not complete,
     // told in the log.
     void notCompleteIfNothingStored(const std::shared_ptr<host::ITestElement>& owner,
@@ -398,6 +417,16 @@ class CResultCommon : public host::IResultData,
     std::weak_ptr<CConfigCommon> config_;  // the one the rows were made from
     std::shared_ptr<MeasurementRows> rows_;
     std::vector<std::shared_ptr<MeasurementRows>> snapshots_;
+    // What each exposure's own record gave the rows copied over the series (by position in the
+    // rows), before a later exposure's copy replaced it: kept exposures take back the last one's
+    // when the run drops a reading it did not take (KeepExposures).
+    struct SeriesValue {
+        std::int32_t position = 0;
+        automation::Variant value;
+        std::int32_t status = host::kStatusNotEvaluated;
+        std::optional<RowJudgement> judgement;
+    };
+    std::vector<std::vector<SeriesValue>> seriesGiven_;
     std::vector<std::shared_ptr<IWaveform>> kvWaves_;
     std::vector<std::shared_ptr<IWaveform>> maWaves_;
     std::shared_ptr<IWaveform> currentKv_;
@@ -411,7 +440,8 @@ class CResultCommon : public host::IResultData,
     bool measuring_ = false;
     bool noLimitJudged_ = false;
     bool rowsUnjudged_ = false;
-    bool judgedWhole_ = false;  // the status judges the whole test, not the exposures so far
+    std::size_t idleLimits_ = 0;  // limits of the selected standards that judged nothing
+    bool judgedWhole_ = false;    // the status judges the whole test, not the exposures so far
     std::size_t reasonCount_ = 0;
     std::string statusStoredAt_;  // where the stored status stood (placeNote)
     bool statusRead_ = false;     // a stored status element read as a status
