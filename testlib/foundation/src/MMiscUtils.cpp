@@ -17,6 +17,7 @@
 #include <host/ITestElement.h>
 #include <host/LanguageService.h>
 #include <host/RegistryAccess.h>
+#include <platform/decimal.h>
 
 #include "testlib/CConfigCommon.h"
 #include "testlib/CConfigMQSA.h"
@@ -326,6 +327,25 @@ double ParseInvariantNumber(std::string_view text) {
         result = automation::Val(invariant);
     });
     return result;
+}
+
+std::optional<double> ReadInvariantNumber(std::string_view text) {
+    std::string invariant;
+    invariant.reserve(text.size());
+    for (const char c : text) {
+        if (c == ',') {
+            invariant += '.';
+        } else if (c != '%') {
+            invariant += c;
+        }
+    }
+    const std::size_t first = invariant.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::size_t last = invariant.find_last_not_of(" \t");
+    return platform::readDecimal(std::string_view(invariant).substr(first, last - first + 1),
+                                 platform::PlusSign::taken);
 }
 
 double StandardDeviation(const automation::Array<std::string>& values) {

@@ -1,5 +1,6 @@
 #include "testlib/CResultMQSA.h"
 
+#include <algorithm>
 #include <array>
 
 #include <automation/error.h>
@@ -206,9 +207,43 @@ void CResultMQSA::UpdateStatus(const std::shared_ptr<host::ITestElement>& iteOwn
     } else {
         raiseFromMarks();
     }
+    notEvaluated_.clear();
     automation::skipOnError([&] { EvaluatePreliminaryResults(iteOwner); });
     automation::skipOnError([&] { EvaluateSummaryPage(iteOwner); });
+    statusText_.clear();
+    for (const std::string& why : notEvaluated_) {
+        statusText_ += (statusText_.empty() ? "" : "; ") + why;
+    }
     automation::skipOnError([&] { BuildServiceRecord(iteOwner); });
+}
+
+namespace {
+
+bool anyNotEvaluated(const automation::Array<std::string>& table) {
+    return std::find(table.begin(), table.end(), kSurveyNotEvaluated) != table.end();
+}
+
+}  // namespace
+
+std::int32_t CResultMQSA::Status() const {
+    const bool rowsLeft =
+        anyNotEvaluated(record_.PreliminaryResults) || anyNotEvaluated(record_.SummaryPage);
+    return status_ == host::kStatusPass && rowsLeft ? host::kStatusNotEvaluated : status_;
+}
+
+host::ResultVerdict CResultMQSA::Verdict() const {
+    host::ResultVerdict verdict;
+    verdict.status = Status();
+    if (verdict.status == host::kStatusNotApplicable) {
+        return verdict;
+    }
+    verdict.rowsUnjudged =
+        anyNotEvaluated(record_.PreliminaryResults) || anyNotEvaluated(record_.SummaryPage);
+    verdict.why = !statusText_.empty() || !verdict.rowsUnjudged
+                      ? statusText_
+                      : "a row of its pages holds a value that does not read";
+    verdict.reasons = verdict.why.empty() ? 0 : 1;
+    return verdict;
 }
 
 void CResultMQSA::BuildServiceRecord(const std::shared_ptr<host::ITestElement>& owner) {

@@ -6,14 +6,18 @@
 // which then make no comparison. Each evaluation keeps its own rules, which differ in detail.
 //
 // A row whose tables hold nothing the physicist entered is judged by no limit: it reads "Not
-// measured", neither pass nor fail. Once a table holds an entry its row is judged as before,
-// an empty cell beside the entry reading as the checks say (the physicist left it so).
+// measured", neither pass nor fail. Once a table holds an entry its row is judged by its checks,
+// an empty cell beside the entry reading as the checks say (the physicist left it so). A cell a
+// check reads that holds text but no number judges nothing: its check is not made, and a row
+// that no other check failed reads "Not evaluated", the cell named in the survey's status text.
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <automation/error.h>
 #include <automation/numbers.h>
@@ -31,27 +35,107 @@ namespace {
 
 using Table = automation::Array<std::string>;
 
+// A cell holding text but no number: a run-time error (type mismatch) that a check's trap
+// tells apart from the others.
+struct NoNumber : automation::Error {
+    NoNumber() : automation::Error(automation::err::kTypeMismatch) {}
+};
+
+// The cells a row's checks found holding text but no number, each told once.
+class Unread {
+  public:
+    void note(std::string cell) {
+        if (std::find(cells_.begin(), cells_.end(), cell) == cells_.end()) {
+            cells_.push_back(std::move(cell));
+        }
+    }
+    std::vector<std::string> take() { return std::exchange(cells_, {}); }
+
+  private:
+    std::vector<std::string> cells_;
+};
+
 // A survey table read as the evaluations read cells; a missing cell raises 9. Read in place:
 // the evaluations write only the status tables, so the tables they read need no copy.
 class Cells {
   public:
-    explicit Cells(const Table& table) : table_(table) {}
+    Cells(const SurveyRecord& record, SurveyTableId id, Unread& unread)
+        : table_(record.table(id)), id_(id), unread_(unread) {}
     const std::string& text(std::int32_t row, std::int32_t column) const {
         return table_(row, column);
     }
     bool filled(std::int32_t row, std::int32_t column) const { return !text(row, column).empty(); }
+    // An empty cell reads 0, as the checks take it; text that is no number throws NoNumber.
     double number(std::int32_t row, std::int32_t column) const {
-        return ParseInvariantNumber(text(row, column));
+        const std::string& cell = text(row, column);
+        return cell.empty() ? 0.0 : read(cell, row, column);
+    }
+    // The number of the text without its last character, whatever that is (the "%" the view
+    // writes), of a cell that holds a number; an empty cell has none and raises 5, a cell of
+    // one character reads 0.
+    double numberWithoutLast(std::int32_t row, std::int32_t column) const {
+        const std::string& cell = text(row, column);
+        if (cell.empty()) {
+            automation::raise(automation::err::kInvalidProcedureCall);
+        }
+        read(cell, row, column);
+        const std::string_view rest = std::string_view(cell).substr(0, cell.size() - 1);
+        return rest.empty() ? 0.0 : read(rest, row, column);
     }
 
   private:
+    double read(std::string_view number, std::int32_t row, std::int32_t column) const {
+        if (const auto value = ReadInvariantNumber(number)) {
+            return *value;
+        }
+        unread_.note(describe(row, column));
+        throw NoNumber{};
+    }
+    // 'the value "abc" of Viewbox row 3 ("Viewbox luminance (cd/m2)"), column 2'
+    std::string describe(std::int32_t row, std::int32_t column) const {
+        std::string label;
+        automation::skipOnError([&] { label = automation::Trim(table_(row, 0)); });
+        return "the value " + automation::quoted(text(row, column)) + " of " +
+               std::string(surveyTable(id_).name) + " row " + std::to_string(row) +
+               (label.empty() || column == 0 ? "" : " (" + automation::quoted(label) + ")") +
+               ", column " + std::to_string(column);
+    }
+
     const Table& table_;
+    SurveyTableId id_;
+    Unread& unread_;
 };
 
-// A check: true when it fails, and when its reading raises.
+// The survey tables the evaluations read, each as cells.
+struct SurveyCells {
+    SurveyCells(const SurveyRecord& record, Unread& unread)
+        : lightField(record, SurveyTableId::DeviXrayLightField, unread),
+          edges(record, SurveyTableId::DeviXrayEdgeImageReceptor, unread),
+          alignment(record, SurveyTableId::Alignment, unread),
+          resolution(record, SurveyTableId::Resolution, unread),
+          thickness(record, SurveyTableId::ThicknesskVpTracking, unread),
+          imageMode(record, SurveyTableId::ImageModeTracking, unread),
+          density(record, SurveyTableId::DensityControlFunction, unread),
+          small(record, SurveyTableId::SmallCassettes, unread),
+          large(record, SurveyTableId::LargeCassettes, unread),
+          artifacts(record, SurveyTableId::ArtifactEvaluation, unread),
+          quality(record, SurveyTableId::ImageQuality, unread),
+          viewbox(record, SurveyTableId::Viewbox, unread) {}
+    Cells lightField, edges, alignment, resolution, thickness, imageMode, density, small, large,
+        artifacts, quality, viewbox;
+};
+
+// A check: true when it fails, and when its reading raises; a cell holding no number makes no
+// check (the row tells it).
 template <typename Condition>
 bool fails(Condition&& condition) {
-    return automation::conditionOrThen(std::forward<Condition>(condition));
+    return automation::conditionOrThen([&] {
+        try {
+            return static_cast<bool>(condition());
+        } catch (const NoNumber&) {
+            return false;
+        }
+    });
 }
 
 // A computed difference as 15 significant digits read back, so 0.35 - 0.15 is 0.2.
@@ -71,14 +155,6 @@ double roundHalfEven(double value) {
     return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
 }
 
-// The number of a text without its last character, whatever that is; an empty text has none.
-double numberWithoutLast(const std::string& text) {
-    if (text.empty()) {
-        automation::raise(automation::err::kInvalidProcedureCall);
-    }
-    return ParseInvariantNumber(text.substr(0, text.size() - 1));
-}
-
 bool outsideSteps(double difference) {
     const double k = roundHalfEven(normalised(std::fabs(difference)));
     return k < 12.0 || k > 15.0;
@@ -90,8 +166,8 @@ struct DensityRules {
     bool aboveNeedsBothFilled;      // above normal: both cells filled, else an empty one is 0
 };
 
-// True when a density control step fails. A cell that cannot be read makes no comparison:
-// that step passes and the walk goes on.
+// True when a density control step fails. A cell that cannot be read, or holds no number, makes
+// no comparison: that step passes and the walk goes on.
 bool densityControlFails(const Cells& dcf, const DensityRules& rules) {
     for (std::int32_t r = 5; r <= 8; ++r) {
         bool failed = false;
@@ -100,11 +176,11 @@ bool densityControlFails(const Cells& dcf, const DensityRules& rules) {
                 double p = 0;
                 double q = 0;
                 if (rules.belowReadsNeighbourFirst) {
-                    q = numberWithoutLast(dcf.text(r + 1, 4));
-                    p = numberWithoutLast(dcf.text(r, 4));
+                    q = dcf.numberWithoutLast(r + 1, 4);
+                    p = dcf.numberWithoutLast(r, 4);
                 } else {
-                    p = numberWithoutLast(dcf.text(r, 4));
-                    q = numberWithoutLast(dcf.text(r + 1, 4));
+                    p = dcf.numberWithoutLast(r, 4);
+                    q = dcf.numberWithoutLast(r + 1, 4);
                 }
                 failed = outsideSteps(p - q);
             }
@@ -217,7 +293,10 @@ bool anyEntered(const SurveyRecord& record, std::initializer_list<SurveyTableId>
 // The status keys a row of a status table is written with.
 class StatusTable {
   public:
-    StatusTable(Table& table, const SurveyRecord& record) : table_(table), record_(record) {}
+    // told gathers why rows are not evaluated, each with the row's caption.
+    StatusTable(Table& table, const SurveyRecord& record, bool summaryPage, Unread& unread,
+                std::vector<std::string>& told)
+        : table_(table), record_(record), summaryPage_(summaryPage), unread_(unread), told_(told) {}
     void mark(std::int32_t row, const char* key) {
         markColumn(row, 0, key);
         markColumn(row, 1, key);
@@ -230,9 +309,11 @@ class StatusTable {
         return automation::conditionOrThen([&] { return table_(row, column) == kSurveyPass; });
     }
     // Whether the tables the row's checks read hold an entry; without one the row is marked
-    // not measured in its columns (both, or the one given) and its checks are not made.
+    // not measured in its columns (both, or the one given) and its checks are not made. Starts
+    // the row's checks.
     bool measured(std::int32_t row, std::initializer_list<SurveyTableId> ids,
                   std::int32_t column = -1) {
+        unread_.take();
         if (anyEntered(record_, ids)) {
             return true;
         }
@@ -243,10 +324,42 @@ class StatusTable {
         }
         return false;
     }
+    // Ends the checks of the rows given: the cells they found holding no number are told, and
+    // a row's column that no check failed reads not evaluated (both columns, or the one given).
+    void settle(std::initializer_list<std::int32_t> rows, std::int32_t column = -1) {
+        const std::vector<std::string> cells = unread_.take();
+        if (cells.empty()) {
+            return;
+        }
+        std::string which;
+        for (const std::string& cell : cells) {
+            which += (which.empty() ? "" : " and ") + cell;
+        }
+        which += cells.size() == 1 ? " does not read as a number" : " do not read as numbers";
+        for (const std::int32_t row : rows) {
+            bool failed = false;
+            for (std::int32_t c = 0; c <= 1; ++c) {
+                if (column < 0 || column == c) {
+                    if (passes(row, c)) {
+                        markColumn(row, c, kSurveyNotEvaluated);
+                    } else {
+                        failed = true;
+                    }
+                }
+            }
+            told_.push_back(
+                std::string(summaryPage_ ? "the summary's " : "the preliminary results' ") +
+                automation::quoted(SurveyRowCaption(summaryPage_, row)) +
+                (failed ? " fails, and " : " is not evaluated: ") + which);
+        }
+    }
 
   private:
     Table& table_;
     const SurveyRecord& record_;
+    bool summaryPage_;
+    Unread& unread_;
+    std::vector<std::string>& told_;
 };
 
 const char* instrumentKey(std::int32_t status) {
@@ -308,18 +421,9 @@ void markUniformity(StatusTable& table, std::int32_t row, const Cells& small, co
 }  // namespace
 
 void CResultMQSA::EvaluatePreliminaryResults(const std::shared_ptr<host::ITestElement>&) {
-    StatusTable p(record_.PreliminaryResults, record_);
-    const Cells lightField(record_.DeviXrayLightField);
-    const Cells edges(record_.DeviXrayEdgeImageReceptor);
-    const Cells alignment(record_.Alignment);
-    const Cells resolution(record_.Resolution);
-    const Cells thickness(record_.ThicknesskVpTracking);
-    const Cells imageMode(record_.ImageModeTracking);
-    const Cells density(record_.DensityControlFunction);
-    const Cells small(record_.SmallCassettes);
-    const Cells large(record_.LargeCassettes);
-    const Cells artifacts(record_.ArtifactEvaluation);
-    const Cells viewbox(record_.Viewbox);
+    Unread unread;
+    StatusTable p(record_.PreliminaryResults, record_, false, unread, notEvaluated_);
+    const SurveyCells tables(record_, unread);
 
     using Id = SurveyTableId;
     p.mark(0, assemblyMark(checklist_));
@@ -327,93 +431,112 @@ void CResultMQSA::EvaluatePreliminaryResults(const std::shared_ptr<host::ITestEl
     // Collimation.
     if (p.measured(1, {Id::DeviXrayLightField, Id::DeviXrayEdgeImageReceptor, Id::Alignment})) {
         p.mark(1, kSurveyPass);
-        if (fails([&] { return lightField.filled(3, 1) && lightField.number(3, 1) > 200.0; })) {
+        if (fails([&] {
+                return tables.lightField.filled(3, 1) && tables.lightField.number(3, 1) > 200.0;
+            })) {
             p.mark(1, kSurveyFail);
         }
-        if (p.passes(1) &&
-            fails([&] { return lightField.filled(7, 1) && lightField.number(7, 1) > 200.0; })) {
+        if (p.passes(1) && fails([&] {
+                return tables.lightField.filled(7, 1) && tables.lightField.number(7, 1) > 200.0;
+            })) {
             p.mark(1, kSurveyFail);
         }
         if (p.passes(1)) {
             for (const std::int32_t r : {1, 3, 5, 7}) {
-                if (fails([&] { return edges.filled(r, 1) && edges.number(r, 1) > 200.0; })) {
+                if (fails([&] {
+                        return tables.edges.filled(r, 1) && tables.edges.number(r, 1) > 200.0;
+                    })) {
                     p.mark(1, kSurveyFail);
                     break;
                 }
             }
         }
+        if (p.passes(1) && fails([&] {
+                return tables.alignment.filled(1, 1) && tables.alignment.number(1, 1) > 200.0;
+            })) {
+            p.mark(1, kSurveyFail);
+        }
         if (p.passes(1) &&
-            fails([&] { return alignment.filled(1, 1) && alignment.number(1, 1) > 200.0; })) {
+            (anyAbove(tables.lightField, {5, 9}, 2.0) ||
+             anyAbove(tables.edges, {1, 3, 5, 7}, 2.0) || anyAbove(tables.alignment, {1}, 1.0))) {
             p.mark(1, kSurveyFail);
         }
-        if (p.passes(1) && (anyAbove(lightField, {5, 9}, 2.0) ||
-                            anyAbove(edges, {1, 3, 5, 7}, 2.0) || anyAbove(alignment, {1}, 1.0))) {
-            p.mark(1, kSurveyFail);
-        }
+        p.settle({1});
     }
 
     // Focal spot performance.
     if (p.measured(2, {Id::Resolution})) {
         p.mark(2, kSurveyPass);
         for (std::int32_t c = 2; c <= 5; ++c) {
-            if (fails([&] { return resolution.filled(7, c) && resolution.number(7, c) < 13.0; }) ||
-                fails([&] { return resolution.filled(8, c) && resolution.number(8, c) < 11.0; })) {
+            if (fails([&] {
+                    return tables.resolution.filled(7, c) && tables.resolution.number(7, c) < 13.0;
+                }) ||
+                fails([&] {
+                    return tables.resolution.filled(8, c) && tables.resolution.number(8, c) < 11.0;
+                })) {
                 p.mark(2, kSurveyFail);
                 break;
             }
         }
+        p.settle({2});
     }
 
-    // AEC compensation for thickness and imaging mode (MQSA): no filled test but at 8 cm.
+    // AEC compensation for tables.thickness and imaging mode (MQSA): no filled test but at 8 cm.
     if (p.measured(3, {Id::ThicknesskVpTracking, Id::ImageModeTracking}, 1)) {
         const auto failAec = [&] { p.markColumn(3, 1, kSurveyFail); };
         p.markColumn(3, 1, kSurveyPass);
-        if (fails([&] { return thickness.number(9, 5) > thickness.number(9, 2); })) {
+        if (fails([&] { return tables.thickness.number(9, 5) > tables.thickness.number(9, 2); })) {
             failAec();
         }
         if (p.passes(3, 1) &&
-            fails([&] { return thickness.number(9, 7) < thickness.number(9, 4); })) {
+            fails([&] { return tables.thickness.number(9, 7) < tables.thickness.number(9, 4); })) {
             failAec();
         }
         if (p.passes(3, 1)) {
             for (std::int32_t r = 4; r <= 6; ++r) {
-                if (fails([&] { return thickness.number(r, 7) < 1.2; })) {
+                if (fails([&] { return tables.thickness.number(r, 7) < 1.2; })) {
                     failAec();
                     break;
                 }
             }
         }
-        if (p.passes(3, 1) &&
-            fails([&] { return thickness.filled(7, 7) && !(thickness.number(7, 7) > 1.2); })) {
+        if (p.passes(3, 1) && fails([&] {
+                return tables.thickness.filled(7, 7) && !(tables.thickness.number(7, 7) > 1.2);
+            })) {
             failAec();
         }
-        if (p.passes(3, 1) &&
-            fails([&] { return imageMode.number(10, 5) > imageMode.number(10, 2); })) {
+        if (p.passes(3, 1) && fails([&] {
+                return tables.imageMode.number(10, 5) > tables.imageMode.number(10, 2);
+            })) {
             failAec();
         }
-        if (p.passes(3, 1) &&
-            fails([&] { return imageMode.number(10, 7) < imageMode.number(10, 4); })) {
+        if (p.passes(3, 1) && fails([&] {
+                return tables.imageMode.number(10, 7) < tables.imageMode.number(10, 4);
+            })) {
             failAec();
         }
         if (p.passes(3, 1)) {
             for (std::int32_t r = 4; r <= 6; ++r) {
-                if (fails([&] { return imageMode.number(r, 7) < 1.2; })) {
+                if (fails([&] { return tables.imageMode.number(r, 7) < 1.2; })) {
                     failAec();
                     break;
                 }
             }
         }
+        p.settle({3}, 1);
     }
 
-    // AEC density control (ACR).
+    // AEC tables.density control (ACR).
     if (p.measured(3, {Id::DensityControlFunction}, 0)) {
-        markDensityControl(p, 3, density,
+        markDensityControl(p, 3, tables.density,
                            {.belowReadsNeighbourFirst = true, .aboveNeedsBothFilled = false});
+        p.settle({3}, 0);
     }
 
     // Screen speed uniformity.
     if (p.measured(4, {Id::SmallCassettes, Id::LargeCassettes})) {
-        markUniformity(p, 4, small, large, true);
+        markUniformity(p, 4, tables.small, tables.large, true);
+        p.settle({4});
     }
 
     // Artifacts.
@@ -424,7 +547,7 @@ void CResultMQSA::EvaluatePreliminaryResults(const std::shared_ptr<host::ITestEl
                 break;
             }
             for (std::int32_t c = 1; c <= 5; ++c) {
-                if (artifactFails(artifacts, r, c)) {
+                if (artifactFails(tables.artifacts, r, c)) {
                     p.mark(5, kSurveyFail);
                     break;
                 }
@@ -433,13 +556,16 @@ void CResultMQSA::EvaluatePreliminaryResults(const std::shared_ptr<host::ITestEl
     }
 
     // Viewbox luminance and room illuminance (ACR).
+    const bool viewboxEntered = p.measured(12, {Id::Viewbox}, 0);
     [&] {
-        if (!p.measured(12, {Id::Viewbox}, 0)) {
+        if (!viewboxEntered) {
             return;
         }
         p.markColumn(12, 0, kSurveyPass);
         for (std::int32_t c = 1; c <= 4; ++c) {
-            if (fails([&] { return viewbox.filled(3, c) && viewbox.number(3, c) < 3000.0; })) {
+            if (fails([&] {
+                    return tables.viewbox.filled(3, c) && tables.viewbox.number(3, c) < 3000.0;
+                })) {
                 p.markColumn(12, 0, kSurveyFail);
                 return;
             }
@@ -449,29 +575,24 @@ void CResultMQSA::EvaluatePreliminaryResults(const std::shared_ptr<host::ITestEl
         }
         for (const std::int32_t r : {4, 5}) {
             for (std::int32_t c = 1; c <= 4; ++c) {
-                if (fails([&] { return viewbox.filled(r, c) && viewbox.number(r, c) > 50.0; })) {
+                if (fails([&] {
+                        return tables.viewbox.filled(r, c) && tables.viewbox.number(r, c) > 50.0;
+                    })) {
                     p.markColumn(12, 0, kSurveyFail);
                     return;
                 }
             }
         }
     }();
+    if (viewboxEntered) {
+        p.settle({12}, 0);
+    }
 }
 
 void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&) {
-    StatusTable s(record_.SummaryPage, record_);
-    const Cells lightField(record_.DeviXrayLightField);
-    const Cells edges(record_.DeviXrayEdgeImageReceptor);
-    const Cells alignment(record_.Alignment);
-    const Cells resolution(record_.Resolution);
-    const Cells thickness(record_.ThicknesskVpTracking);
-    const Cells imageMode(record_.ImageModeTracking);
-    const Cells density(record_.DensityControlFunction);
-    const Cells small(record_.SmallCassettes);
-    const Cells large(record_.LargeCassettes);
-    const Cells artifacts(record_.ArtifactEvaluation);
-    const Cells quality(record_.ImageQuality);
-    const Cells viewbox(record_.Viewbox);
+    Unread unread;
+    StatusTable s(record_.SummaryPage, record_, true, unread, notEvaluated_);
+    const SurveyCells tables(record_, unread);
     // Filled and beyond the limit (above for upper, below for lower limits).
     const auto above = [](const Cells& t, std::int32_t r, std::int32_t c, double limit) {
         return fails([&] { return t.filled(r, c) && t.number(r, c) > limit; });
@@ -483,43 +604,46 @@ void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&
     using Id = SurveyTableId;
     s.mark(0, assemblyMark(checklist_));
 
-    // X-ray field against light field: both edges, also after a failure.
+    // X-ray field against light field: both tables.edges, also after a failure.
     if (s.measured(2, {Id::DeviXrayLightField})) {
         s.mark(2, kSurveyPass);
-        if (above(lightField, 3, 1, 200.0)) {
+        if (above(tables.lightField, 3, 1, 200.0)) {
             s.mark(2, kSurveyFail);
         }
-        if (above(lightField, 7, 1, 200.0)) {
+        if (above(tables.lightField, 7, 1, 200.0)) {
             s.mark(2, kSurveyFail);
         }
-        if (s.passes(2) && anyAbove(lightField, {5, 9}, 2.0)) {
+        if (s.passes(2) && anyAbove(tables.lightField, {5, 9}, 2.0)) {
             s.mark(2, kSurveyFail);
         }
+        s.settle({2});
     }
 
     // X-ray field against image receptor.
     if (s.measured(3, {Id::DeviXrayEdgeImageReceptor})) {
         s.mark(3, kSurveyPass);
         for (const std::int32_t r : {1, 3, 5, 7}) {
-            if (above(edges, r, 1, 200.0)) {
+            if (above(tables.edges, r, 1, 200.0)) {
                 s.mark(3, kSurveyFail);
                 break;
             }
         }
-        if (s.passes(3) && anyAbove(edges, {1, 3, 5, 7}, 2.0)) {
+        if (s.passes(3) && anyAbove(tables.edges, {1, 3, 5, 7}, 2.0)) {
             s.mark(3, kSurveyFail);
         }
+        s.settle({3});
     }
 
     // Compression paddle against film.
     if (s.measured(4, {Id::Alignment})) {
         s.mark(4, kSurveyPass);
-        if (above(alignment, 1, 1, 200.0)) {
+        if (above(tables.alignment, 1, 1, 200.0)) {
             s.mark(4, kSurveyFail);
         }
-        if (s.passes(4) && anyAbove(alignment, {1}, 1.0)) {
+        if (s.passes(4) && anyAbove(tables.alignment, {1}, 1.0)) {
             s.mark(4, kSurveyFail);
         }
+        s.settle({4});
     }
 
     // Focal spot performance, two rows: both marked not measured alike.
@@ -528,23 +652,25 @@ void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&
         s.mark(6, kSurveyPass);
         s.mark(7, kSurveyPass);
         for (std::int32_t c = 2; c <= 5; ++c) {
-            if (below(resolution, 7, c, 13.0) || below(resolution, 8, c, 11.0)) {
+            if (below(tables.resolution, 7, c, 13.0) || below(tables.resolution, 8, c, 11.0)) {
                 s.mark(6, kSurveyFail);
                 s.mark(7, kSurveyFail);
                 break;
             }
         }
+        s.settle({6, 7});
     }
 
     // Exposure reproducibility.
     if (s.measured(9, {Id::SmallCassettes, Id::LargeCassettes})) {
         s.mark(9, kSurveyPass);
-        if (above(small, 6, 3, 0.05)) {
+        if (above(tables.small, 6, 3, 0.05)) {
             s.mark(9, kSurveyFail);
         }
-        if (s.passes(9) && above(large, 6, 3, 0.05)) {
+        if (s.passes(9) && above(tables.large, 6, 3, 0.05)) {
             s.mark(9, kSurveyFail);
         }
+        s.settle({9});
     }
 
     // AEC compensation: every step tests its cells filled.
@@ -553,34 +679,39 @@ void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&
     };
     const auto aecSteps = {
         std::function<bool()>([&] {
-            return bothFilled(thickness, 9, 2, 5) &&
-                   thickness.number(9, 5) > thickness.number(9, 2);
+            return bothFilled(tables.thickness, 9, 2, 5) &&
+                   tables.thickness.number(9, 5) > tables.thickness.number(9, 2);
         }),
         std::function<bool()>([&] {
-            return bothFilled(thickness, 9, 4, 7) &&
-                   thickness.number(9, 7) < thickness.number(9, 4);
+            return bothFilled(tables.thickness, 9, 4, 7) &&
+                   tables.thickness.number(9, 7) < tables.thickness.number(9, 4);
         }),
         std::function<bool()>([&] {
             for (std::int32_t r = 4; r <= 6; ++r) {
-                if (fails([&] { return thickness.filled(r, 7) && thickness.number(r, 7) < 1.2; })) {
+                if (fails([&] {
+                        return tables.thickness.filled(r, 7) && tables.thickness.number(r, 7) < 1.2;
+                    })) {
                     return true;
                 }
             }
             return false;
         }),
-        std::function<bool()>(
-            [&] { return thickness.filled(7, 7) && !(thickness.number(7, 7) > 1.2); }),
         std::function<bool()>([&] {
-            return bothFilled(imageMode, 10, 2, 5) &&
-                   imageMode.number(10, 5) > imageMode.number(10, 2);
+            return tables.thickness.filled(7, 7) && !(tables.thickness.number(7, 7) > 1.2);
         }),
         std::function<bool()>([&] {
-            return bothFilled(imageMode, 10, 4, 7) &&
-                   imageMode.number(10, 7) < imageMode.number(10, 4);
+            return bothFilled(tables.imageMode, 10, 2, 5) &&
+                   tables.imageMode.number(10, 5) > tables.imageMode.number(10, 2);
+        }),
+        std::function<bool()>([&] {
+            return bothFilled(tables.imageMode, 10, 4, 7) &&
+                   tables.imageMode.number(10, 7) < tables.imageMode.number(10, 4);
         }),
         std::function<bool()>([&] {
             for (std::int32_t r = 4; r <= 6; ++r) {
-                if (fails([&] { return imageMode.filled(r, 7) && imageMode.number(r, 7) < 1.2; })) {
+                if (fails([&] {
+                        return tables.imageMode.filled(r, 7) && tables.imageMode.number(r, 7) < 1.2;
+                    })) {
                     return true;
                 }
             }
@@ -597,17 +728,20 @@ void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&
                 s.mark(10, kSurveyFail);
             }
         }
+        s.settle({10});
     }
 
-    // AEC density control function (ACR).
+    // AEC tables.density control function (ACR).
     if (s.measured(11, {Id::DensityControlFunction}, 0)) {
-        markDensityControl(s, 11, density,
+        markDensityControl(s, 11, tables.density,
                            {.belowReadsNeighbourFirst = false, .aboveNeedsBothFilled = true});
+        s.settle({11}, 0);
     }
 
     // Screen speed uniformity: no filled test, an empty cell reads 0.
     if (s.measured(13, {Id::SmallCassettes, Id::LargeCassettes})) {
-        markUniformity(s, 13, small, large, false);
+        markUniformity(s, 13, tables.small, tables.large, false);
+        s.settle({13});
     }
 
     // Artifacts: each acceptability row is walked.
@@ -615,7 +749,7 @@ void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&
         s.mark(15, kSurveyPass);
         for (const std::int32_t r : {5, 8, 11}) {
             for (std::int32_t c = 1; c <= 5; ++c) {
-                if (artifactFails(artifacts, r, c)) {
+                if (artifactFails(tables.artifacts, r, c)) {
                     s.mark(15, kSurveyFail);
                     break;
                 }
@@ -623,7 +757,7 @@ void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&
         }
     }
 
-    // Phantom image quality on the current film.
+    // Phantom image tables.quality on the current film.
     if (s.measured(17, {Id::ImageQuality})) {
         s.mark(17, kSurveyPass);
         const std::pair<std::int32_t, double> seen[] = {{7, 1.2}, {13, 4.0}, {16, 3.0}, {19, 3.0}};
@@ -631,21 +765,23 @@ void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&
             if (!s.passes(17)) {
                 break;
             }
-            if (below(quality, row, 2, limit)) {
+            if (below(tables.quality, row, 2, limit)) {
                 s.mark(17, kSurveyFail);
             }
         }
+        s.settle({17});
     }
 
     // Viewbox luminance (ACR).
     if (s.measured(31, {Id::Viewbox}, 0)) {
         s.markColumn(31, 0, kSurveyPass);
         for (std::int32_t c = 1; c <= 4; ++c) {
-            if (below(viewbox, 3, c, 3000.0)) {
+            if (below(tables.viewbox, 3, c, 3000.0)) {
                 s.markColumn(31, 0, kSurveyFail);
                 break;
             }
         }
+        s.settle({31}, 0);
     }
 
     // Room illuminance (ACR).
@@ -656,19 +792,22 @@ void CResultMQSA::EvaluateSummaryPage(const std::shared_ptr<host::ITestElement>&
                 break;
             }
             for (std::int32_t c = 1; c <= 4; ++c) {
-                if (above(viewbox, r, c, 50.0)) {
+                if (above(tables.viewbox, r, c, 50.0)) {
                     s.markColumn(32, 0, kSurveyFail);
                     break;
                 }
             }
         }
+        s.settle({32}, 0);
     }
 }
 
 void CResultMQSA::UpdateInstrumentTestRows() {
     namespace rs = RegistrySettings;
-    StatusTable s(record_.SummaryPage, record_);
-    StatusTable p(record_.PreliminaryResults, record_);
+    Unread unread;
+    std::vector<std::string> told;
+    StatusTable s(record_.SummaryPage, record_, true, unread, told);
+    StatusTable p(record_.PreliminaryResults, record_, false, unread, told);
     s.mark(22, instrumentKey(rs::kVpL38()));
     s.mark(23, instrumentKey(rs::kVpL39()));
     s.markColumn(25, 0, instrumentKey(rs::BQC79()));

@@ -289,7 +289,7 @@ std::shared_ptr<host::IDataElement> CResultMQSA::Save(
             root->SetAttribute("MTI", host::formatService().NumberToText(mtiid_));
         }
         if (const auto status =
-                host::persistenceService().CreateStatusElement(document, status_, statusText_)) {
+                host::persistenceService().CreateStatusElement(document, Status(), statusText_)) {
             root->AppendChild(status);
         }
         if (!comment_.empty()) {
@@ -459,7 +459,7 @@ void CResultMQSA::judgeStatusAgain(const std::shared_ptr<host::IDataElement>& no
     } else {
         status_ = host::kStatusNotEvaluated;
     }
-    if (stored == status_ && marked) {
+    if (stored == Status() && marked) {
         return;
     }
     statusText_.clear();
@@ -468,9 +468,9 @@ void CResultMQSA::judgeStatusAgain(const std::shared_ptr<host::IDataElement>& no
         std::to_string(kMqsaSurvey) + statusStoredAt_ +
         (marked ? " does not follow from its checklist"
                 : " has no checklist item stored behind it") +
-        (stored == status_
-             ? ": it stays " + host::statusText(status_)
-             : ": judged again it is " + automation::quoted(host::statusText(status_)));
+        (stored == Status()
+             ? ": it stays " + host::statusText(Status())
+             : ": judged again it is " + automation::quoted(host::statusText(Status())));
     if (log) {
         log->AddMessage(kNotResultItem, 2, std::string(host::kJudgedAgainNote) + told);
     }

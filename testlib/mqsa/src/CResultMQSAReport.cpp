@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <automation/error.h>
@@ -359,6 +360,28 @@ class Page {
 };
 
 }  // namespace
+
+std::string SurveyRowCaption(bool summaryPage, std::int32_t row) {
+    std::string caption;
+    skipOnError([&] {
+        const auto& lines = summaryPage ? std::span<const char* const>(kCriterionLines)
+                                        : std::span<const char* const>(kPhysicistLines);
+        if (row < 0 || static_cast<std::size_t>(row) >= lines.size()) {
+            return;
+        }
+        const std::string full =
+            host::languageService().GetText("Halvex", lines[static_cast<std::size_t>(row)]);
+        for (const char c : full) {
+            if (c != ' ' || (!caption.empty() && caption.back() != ' ')) {
+                caption += c;
+            }
+        }
+        while (!caption.empty() && caption.back() == ' ') {
+            caption.pop_back();
+        }
+    });
+    return caption;
+}
 
 namespace {
 

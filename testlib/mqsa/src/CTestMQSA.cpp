@@ -204,7 +204,9 @@ void CTestMQSA::Perform(const std::shared_ptr<host::IRunContext>& runContext) {
             core_->Result(result);
             survey_ = std::move(result);
         }
-        const bool alreadyEvaluated = core_->Result()->Status() != host::kStatusNotEvaluated;
+        const bool alreadyEvaluated = survey_
+                                          ? survey_->ChecklistStatus() != host::kStatusNotEvaluated
+                                          : core_->Result()->Status() != host::kStatusNotEvaluated;
         runContext_ = runContext;
         mfrmTestGuide_ = windowFactory_ ? windowFactory_() : MakeTestGuideWindow();
         if (!mfrmTestGuide_) {
@@ -293,7 +295,7 @@ void CTestMQSA::mfrmTestGuide_ItemClicked(bool) {
     if (!survey_) {
         return;
     }
-    const bool complete = survey_->Status() != host::kStatusNotEvaluated;
+    const bool complete = survey_->ChecklistStatus() != host::kStatusNotEvaluated;
     if (complete) {
         discardResult_ = false;
     }

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +9,10 @@
 #include <vector>
 
 #include <automation/locale.h>
+#include <host/DataDocument.h>
+#include <host/IDataElement.h>
 #include <host/LanguageService.h>
+#include <host/LoadLog.h>
 #include <host/report/testing/RecordingReport.h>
 
 #include "../../foundation/tests/testlib_fixture.h"
@@ -69,6 +73,11 @@ const Cell kUnreadEntries[] = {
     {TkT, 2, 1, "28"},   {IMT, 0, 1, "28"},      {DCF, 1, 1, "28"},      {Small, 2, 2, "40"},
     {Large, 2, 2, "40"}, {Art, 2, 1, "1.4"},     {IQ, 2, 2, "28"},       {View, 2, 1, "room 1"},
 };
+
+std::vector<Mark> with(std::vector<Mark> marks, const std::vector<Mark>& more) {
+    marks.insert(marks.end(), more.begin(), more.end());
+    return marks;
+}
 
 class SurveyEvaluationTest : public testing::TestlibTest {
   protected:
@@ -163,10 +172,6 @@ TEST_F(SurveyEvaluationTest, RowsOfSectionsWithNothingEnteredAreNotMeasured) {
     for (const int row : {11, 31, 32}) {
         nothingMeasured.push_back({'S', row, 0, NM});
     }
-    const auto with = [](std::vector<Mark> marks, const std::vector<Mark>& more) {
-        marks.insert(marks.end(), more.begin(), more.end());
-        return marks;
-    };
     struct Case {
         const char* name;
         bool everyTableEntered;
@@ -333,7 +338,6 @@ TEST_F(SurveyEvaluationTest, EnteredCellsMarkTheirRowsInBothLocalesAndBothSepara
         {"resolution 12.9", {{Res, 7, 4, "12.9"}}, focalFails},
         {"resolution 13", {{Res, 7, 4, "13"}}, {}},
         {"resolution 10.9 perpendicular", {{Res, 8, 2, "10.9"}}, focalFails},
-        {"resolution one blank", {{Res, 7, 3, " "}}, focalFails},
         {"resolution empty", {{Res, 7, 3, ""}}, {}},
         {"measured range starts below the allowed",
          {{TkT, 9, 2, "1.40"}, {TkT, 9, 5, "1.45"}},
@@ -425,10 +429,94 @@ TEST_F(SurveyEvaluationTest, AnEmptyNeighbourOfADensityStepMakesNoComparison) {
     expectMarks(*result, {});
 }
 
-TEST_F(SurveyEvaluationTest, AnyCellTextEvaluatesWithoutHarm) {
-    const char* texts[] = {"%", "1E308%", "-1E308",     "1e400", "abc",
-                           ",", ".",      "[\xC2\xA4]", "1,2,3"};
-    for (const char* text : texts) {
+// A cell a check reads that holds text but no number judges nothing: its row reads not
+// evaluated, never pass, and the survey's status text names the cell; a row that a value
+// which did read fails stays failed, the cell told beside it. An empty cell is read as before.
+TEST_F(SurveyEvaluationTest, ACellHoldingNoNumberLeavesItsRowNotEvaluatedAndIsNamed) {
+    constexpr const char* NE = "22948::Not evaluated";
+    const std::vector<Mark> focalNotEvaluated{{'P', 2, -1, NE}, {'S', 6, -1, NE}, {'S', 7, -1, NE}};
+    struct Case {
+        const char* name;
+        std::vector<Cell> cells;
+        std::vector<Mark> marks;
+        const char* told;  // a part of the status text; empty: none
+    };
+    const Case cases[] = {
+        {"letters in the resolution",
+         {{Res, 7, 4, "abc"}},
+         focalNotEvaluated,
+         "the preliminary results' \"3. Evaluation of Focal Spot Performance\" is not "
+         "evaluated: the value \"abc\" of Resolution row 7 (\"Limiting resolution in line-pairs "
+         "per mm\"), column 4 does not read as a number"},
+        {"one blank in the resolution",
+         {{Res, 7, 3, " "}},
+         focalNotEvaluated,
+         "\" \" of Resolution"},
+        {"a lone comma in the light field",
+         {{DXLF, 3, 1, ","}},
+         {{'P', 1, -1, NE}, {'S', 2, -1, NE}},
+         "the summary's \"Deviation between X-ray field and light field is less than 2% of SID\" "
+         "is not evaluated: the value \",\" of DeviXrayLightField row 3"},
+        {"a lone point in the cassettes",
+         {{Small, 6, 3, "."}},
+         {{'P', 4, -1, NE}, {'S', 9, -1, NE}, {'S', 13, -1, NE}},
+         "\".\" of SmallCassettes row 6"},
+        {"a number beyond range",
+         {{Large, 34, 3, "1e400"}},
+         {{'P', 4, -1, NE}, {'S', 13, -1, NE}},
+         "\"1e400\""},
+        {"a percent sign alone in the viewbox",
+         {{View, 3, 2, "%"}},
+         {{'P', 12, 0, NE}, {'S', 31, 0, NE}},
+         "\"%\" of Viewbox row 3"},
+        {"three numbers in one density step",
+         {{DCF, 6, 4, "1,2,3%"}, {DCF, 7, 4, "-26%"}},
+         {{'P', 3, 0, NE}, {'S', 11, 0, NE}},
+         "\"1,2,3%\" of DensityControlFunction row 6"},
+        {"the phantom's background", {{IQ, 7, 2, "n/a"}}, {{'S', 17, -1, NE}}, "\"n/a\""},
+        {"a failing value beside one that does not read",
+         {{Res, 7, 2, "abc"}, {Res, 8, 3, "10"}},
+         {{'P', 2, -1, F}, {'S', 6, -1, F}, {'S', 7, -1, F}},
+         "Focal Spot Performance\" fails, and the value \"abc\""},
+        {"an empty optical density fails before one that does not read",
+         {{TkT, 5, 7, "x"}},
+         {{'S', 10, -1, NE}},
+         "the summary's \"AEC compensation for kVp, breast thickness and image mode is "
+         "adequate\" is not evaluated: the value \"x\""},
+        {"an empty cell", {{Res, 7, 3, ""}}, {}, ""},
+        {"numbers with a comma and a percent sign",
+         {{Res, 7, 3, "13,5"}, {View, 3, 2, "3000%"}},
+         {},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = fresh();
+        for (const Cell& cell : c.cells) {
+            set(*result, cell);
+        }
+        for (std::uint8_t row = 1; row <= 49; ++row) {
+            result->MQSAClickHandle(row, 2);
+        }
+        evaluate(*result);
+        expectMarks(*result, with(c.marks, {{'P', 0, -1, P}, {'S', 0, -1, P}}));
+        // The survey passes its checklist: a row not evaluated keeps it from a pass.
+        const bool notEvaluated =
+            std::any_of(c.marks.begin(), c.marks.end(), [&](const Mark& m) { return m.key == NE; });
+        EXPECT_EQ(result->Status(), notEvaluated ? host::kStatusNotEvaluated : host::kStatusPass);
+        const host::ResultVerdict verdict = result->Verdict();
+        EXPECT_EQ(verdict.status, result->Status());
+        EXPECT_THAT(verdict.why, ::testing::HasSubstr(c.told));
+        EXPECT_EQ(verdict.why, result->StatusText());
+        EXPECT_EQ(verdict.why.empty(), *c.told == 0);
+        EXPECT_EQ(verdict.rowsUnjudged, notEvaluated);
+    }
+}
+
+// Every cell holding the same text: no row judged on cells that hold no number reads Pass.
+TEST_F(SurveyEvaluationTest, TextThatIsNoNumberPassesNoRow) {
+    constexpr const char* NE = "22948::Not evaluated";
+    for (const char* text : {"%", "abc", ",", ".", "1e400", "1,2,3", "[\xC2\xA4]"}) {
         SCOPED_TRACE(text);
         auto result = fresh();
         for (const TableRef& table :
@@ -440,11 +528,49 @@ TEST_F(SurveyEvaluationTest, AnyCellTextEvaluatesWithoutHarm) {
             (result.get()->*table.let)(t);
         }
         evaluate(*result);
-        const Table pr = result->PreliminaryResults();
-        for (const auto& key : pr) {
-            EXPECT_TRUE(key == P || key == F || key == NA) << key;
-        }
+        // The artifacts compare words, which any text is: they pass.
+        expectMarks(*result, {{'P', 1, -1, NE},
+                              {'P', 2, -1, NE},
+                              {'P', 3, -1, NE},
+                              {'P', 4, -1, NE},
+                              {'P', 5, -1, P},
+                              {'P', 12, 0, NE},
+                              {'S', 2, -1, NE},
+                              {'S', 3, -1, NE},
+                              {'S', 4, -1, NE},
+                              {'S', 6, -1, NE},
+                              {'S', 7, -1, NE},
+                              {'S', 9, -1, NE},
+                              {'S', 10, -1, NE},
+                              {'S', 11, 0, NE},
+                              {'S', 13, -1, NE},
+                              {'S', 15, -1, P},
+                              {'S', 17, -1, NE},
+                              {'S', 31, 0, NE},
+                              {'S', 32, 0, NE}});
     }
+}
+
+// A survey not evaluated for a cell holding no number is stored so, with why, and reads the
+// same back, told nothing.
+TEST_F(SurveyEvaluationTest, ARowNotEvaluatedIsStoredAndReadBackAsItWas) {
+    auto result = fresh();
+    set(*result, {Res, 7, 4, "abc"});
+    for (std::uint8_t row = 1; row <= 49; ++row) {
+        result->MQSAClickHandle(row, 2);
+    }
+    evaluate(*result);
+    const auto document = std::make_shared<host::DataDocument>();
+    const auto element = result->Save(document);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->FindChild("Status", 0)->GetAttribute("Code"), "0");
+    auto loaded = blank();
+    const auto log = std::make_shared<host::LoadLog>();
+    loaded->Load(element, log);
+    EXPECT_EQ(loaded->Status(), host::kStatusNotEvaluated);
+    EXPECT_EQ(loaded->ChecklistStatus(), host::kStatusPass);
+    EXPECT_EQ(loaded->Verdict().why, result->StatusText());
+    EXPECT_EQ(log->Text(false).find("Judged again"), std::string::npos) << log->Text(false);
 }
 
 TEST_F(SurveyEvaluationTest, EvaluatingAgainFollowsTheCellsOnly) {

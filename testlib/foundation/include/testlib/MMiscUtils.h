@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -80,6 +81,10 @@ bool sameText(const std::string& a, const std::string& b);
 
 // Val of the text after "," -> "." and "%" removed; 0 for no number and for any failure.
 double ParseInvariantNumber(std::string_view text);
+// The same reading of a text that must be a number whole: "," taken as the point, "%" dropped,
+// blanks around it passed over; nothing for any other text (letters, a lone "." or ",", "1,2,3",
+// a value beyond a double's range).
+std::optional<double> ReadInvariantNumber(std::string_view text);
 // Whether a 0/1 flag's text reads: 0 or 1 (also 0.0 or 1.0, blanks around), or empty as when
 // left out. Any other text ("yes", "True", "2", "1,0") does not.
 bool ReadsAsFlag(std::string_view text);

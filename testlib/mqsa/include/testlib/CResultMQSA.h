@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <automation/array.h>
 #include <automation/collection.h>
@@ -41,6 +42,13 @@ inline constexpr const char* kSurveyNA = "22239::NA";
 // A row whose tables hold nothing the physicist entered: judged by no limit, neither pass nor
 // fail.
 inline constexpr const char* kSurveyNotMeasured = "22947::Not measured";
+// A row whose checks found a cell holding text but no number, and failed nothing: judged by no
+// value, neither pass nor fail; the survey's status text names the cell.
+inline constexpr const char* kSurveyNotEvaluated = "22948::Not evaluated";
+
+// The caption a row of a status table prints beside its marks (the summary page's, or the
+// preliminary results'), in the user's language, blanks run together.
+std::string SurveyRowCaption(bool summaryPage, std::int32_t row);
 
 class CConfigMQSA;
 class CMeasurement;
@@ -120,7 +128,8 @@ struct SurveyRecord {
     std::string pSummPage1Fiber;
     std::string pSummPage1Speck;
     std::string pSummPage1Mass;
-    // 13 x 2 and 33 x 2: kSurveyPass, kSurveyFail, kSurveyNA, kSurveyNotMeasured or "-"; column 0
+    // 13 x 2 and 33 x 2: kSurveyPass, kSurveyFail, kSurveyNA, kSurveyNotMeasured,
+    // kSurveyNotEvaluated or "-"; column 0
     // by the ACR guides, column 1 by the MQSA regulations.
     automation::Array<std::string> PreliminaryResults;
     automation::Array<std::string> SummaryPage;
@@ -350,7 +359,13 @@ class CResultMQSA : public host::IResultData, public std::enable_shared_from_thi
     std::string Comment() const override { return comment_; }
     void Comment(const std::string& comment) override { comment_ = comment; }
     bool HasDialog() override;
-    std::int32_t Status() const override { return status_; }
+    // The checklist's status, except that a pass is not evaluated while a row of the status
+    // tables is (a value entered for it does not read).
+    std::int32_t Status() const override;
+    // Status, and why the rows not evaluated are so.
+    host::ResultVerdict Verdict() const override;
+    // What the checklist's marks give alone: whether it is complete enough for Next.
+    std::int32_t ChecklistStatus() const { return status_; }
     // A new copy of the item at a 1-based position or under a key, with translated texts.
     std::shared_ptr<host::IMeasurement> Measurement(const automation::Variant& index) override;
     std::int32_t MeasurementCount() const override;
@@ -415,6 +430,8 @@ class CResultMQSA : public host::IResultData, public std::enable_shared_from_thi
     std::shared_ptr<Checklist> checklist_;
     std::int32_t status_ = host::kStatusNotEvaluated;
     std::string statusText_;
+    // Why rows are not evaluated, gathered by the evaluations of one UpdateStatus.
+    std::vector<std::string> notEvaluated_;
     std::string statusStoredAt_;  // " (line 23, column 7)": where a loaded status stood
     std::string comment_;
     std::shared_ptr<host::IServiceRecord> serviceRecord_;
