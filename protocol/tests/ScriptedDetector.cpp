@@ -8,10 +8,6 @@
 
 namespace protocol::test {
 
-namespace {
-constexpr auto kRealTimeBound = std::chrono::seconds(20);
-}
-
 Bytes Packet(std::uint8_t code, const Bytes& payload) {
     return PacketBuilder(code).bytes(payload).finish();
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -15,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <platform/testing/Futures.h>
+
 #include "platform/clock.h"
 #include "protocol/engine/CProtocolHandler.h"
 #include "protocol/engine/TimerManager.h"
@@ -22,6 +25,15 @@
 namespace protocol::test {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// How long a test waits in real time for the engine's threads before it fails.
+inline constexpr auto kRealTimeBound = std::chrono::seconds(20);
+
+// The value of a call run by EngineTest::async, waited for at most kRealTimeBound.
+template <class T>
+T waitFor(std::future<T>& call, const char* what) {
+    return platform::testing::waitFor(call, kRealTimeBound, what);
+}
 
 // A framed packet: 0x55, L, code, payload, check.
 Bytes Packet(std::uint8_t code, const Bytes& payload = {});

@@ -204,7 +204,7 @@ TEST_F(EngineTest, DetectorStatusStopsAtTheFirstUnansweredRequest) {
         ASSERT_TRUE(detector->waitForWrites(n));
         advance(500);
     }
-    EXPECT_EQ(call.get(), 0);
+    EXPECT_EQ(waitFor(call, "GetDetectorStatus"), 0);
     EXPECT_EQ(detector->writesOf(0x0C).size(), 3u);
     EXPECT_TRUE(detector->writesOf(0x0B).empty());
 }
@@ -316,7 +316,7 @@ TEST_F(EngineTest, SendReceiveByteArrayWithoutAnswerGivesNakAfterTenSeconds) {
     advance(9999);
     EXPECT_EQ(call.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     advance(1);
-    EXPECT_EQ(call.get(), 0);
+    EXPECT_EQ(waitFor(call, "SendReceiveByteArray"), 0);
     EXPECT_EQ(count, 4);
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 5), (Bytes{0x4E, 0x41, 0x4B, 0x00, 0xEE}));
     EXPECT_EQ(detector->ConnectionState(), kConnected);

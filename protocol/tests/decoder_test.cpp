@@ -299,7 +299,7 @@ TEST_F(EngineTest, ShortRepliesOfAnyLengthCompleteNothing) {
     detector->drain();
     EXPECT_EQ(call.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     advance(500);
-    EXPECT_EQ(call.get(), 1);
+    EXPECT_EQ(waitFor(call, "GetmAsCalConstant"), 1);
     EXPECT_EQ(constants.SetNumber, 1u);
     EXPECT_EQ(constants.FromP38, 0x01010101u);
 }

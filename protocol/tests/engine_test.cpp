@@ -21,7 +21,7 @@ TEST_F(EngineTest, SilentDetectorIsWrittenThreeTimesThenGivenUp) {
         ASSERT_TRUE(detector->waitForWrites(n));
         advance(500);
     }
-    EXPECT_EQ(call.get(), 0);
+    EXPECT_EQ(waitFor(call, "GetMeasuredData"), 0);
     ASSERT_TRUE(detector->waitForWrites(4));
     const auto writes = detector->writes();
     ASSERT_EQ(writes.size(), 4u);
@@ -56,7 +56,7 @@ TEST_F(EngineTest, ReplyWithWrongLengthCompletesNothingAndIsRetried) {
     detector->drain();
     EXPECT_EQ(call.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     advance(500);
-    EXPECT_EQ(call.get(), 1);
+    EXPECT_EQ(waitFor(call, "GetMeasuredData"), 1);
     EXPECT_EQ(data.KvpAverage, 42);
     EXPECT_EQ(detector->writesOf(0x0D).size(), 2u);
 }
@@ -68,7 +68,7 @@ TEST_F(EngineTest, LateReplyCompletesTheRepeatedRequestOnce) {
     advance(500);
     ASSERT_TRUE(detector->waitForWrites(2));
     detector->receive(measuredData(1));
-    EXPECT_EQ(call.get(), 1);
+    EXPECT_EQ(waitFor(call, "GetMeasuredData"), 1);
     // A second reply completes nothing: it is only acknowledged.
     detector->receive(measuredData(2));
     advance(2000);
@@ -82,8 +82,8 @@ TEST_F(EngineTest, OneReplyCompletesEveryWaitingRequestOfItsCode) {
     auto b = async([&] { return detector->GetMeasuredData(second, 1); });
     ASSERT_TRUE(detector->waitForWrites(2));
     detector->receive(measuredData(9));
-    EXPECT_EQ(a.get(), 1);
-    EXPECT_EQ(b.get(), 1);
+    EXPECT_EQ(waitFor(a, "the first GetMeasuredData"), 1);
+    EXPECT_EQ(waitFor(b, "the second GetMeasuredData"), 1);
     EXPECT_EQ(first.KvpAverage, 9);
     EXPECT_EQ(second.KvpAverage, 9);
 }
@@ -100,7 +100,7 @@ TEST_F(EngineTest, AcknowledgementCompletesTheNamedCommand) {
     auto call = async([&] { return detector->GetMeasuredData(data, 1); });
     ASSERT_TRUE(detector->waitForWrites(2));
     detector->receive(Ack(0x0D));
-    EXPECT_EQ(call.get(), 1);
+    EXPECT_EQ(waitFor(call, "GetMeasuredData"), 1);
     EXPECT_EQ(data.KvpAverage, 5);  // the stored record, no 0x0D came
 }
 
@@ -127,7 +127,7 @@ TEST_F(EngineTest, TimeoutsFollowTheCommand) {
     ASSERT_TRUE(detector->waitForWrites(1));
     advance(950);
     detector->receive(Packet(0x12, {2}));
-    EXPECT_EQ(call.get(), 1);
+    EXPECT_EQ(waitFor(call, "GetDeviceType"), 1);
     EXPECT_EQ(type, 2u);
     EXPECT_EQ(detector->writesOf(0x12).size(), 1u);
 }
@@ -143,8 +143,8 @@ TEST_F(EngineTest, StopThreadsReturnsOnceEveryWaitingRequestIsGivenUp) {
     ASSERT_TRUE(detector->waitForWrites(3));
     EXPECT_EQ(stop.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     advance(500);
-    stop.get();
-    EXPECT_EQ(call.get(), 0);
+    waitFor(stop, "StopThreads");
+    EXPECT_EQ(waitFor(call, "GetMeasuredData"), 0);
     EXPECT_EQ(detector->writesOf(0x0D).size(), 3u);
     EXPECT_EQ(detector->SetSetup(1), 0);  // nothing is queued any more
 }

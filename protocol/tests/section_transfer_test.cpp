@@ -126,7 +126,7 @@ TEST_F(EngineTest, WaveformThatNeverEndsGivesUpOnTheDetector) {
     advance(299999);
     EXPECT_EQ(call.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     advance(1);
-    EXPECT_EQ(call.get(), 1);
+    EXPECT_EQ(waitFor(call, "GetWaveformAvailabilityStatus"), 1);
     EXPECT_EQ(available, 0);
     EXPECT_EQ(detector->ConnectionState(), kConnectionLost);
 }

@@ -1,6 +1,8 @@
 // The XBee receive side: the frame parser alone, then frames arriving from a module.
 #include <future>
 
+#include <platform/testing/Futures.h>
+
 #include "TransportFixture.h"
 #include "protocol/transport/CZigBeeHandler.h"
 #include "protocol/transport/XBeeFrameParser.h"
@@ -157,7 +159,9 @@ TEST_F(XBeeLinkTest, DataOfANodeReachesItsDetector) {
     auto rssi = std::async(std::launch::async, [&] { return detector.GetZigBeeRSSI(); });
     ASSERT_TRUE(waitUntil([&] { return contains(module_.written(), packet(0x69)); }));
     module_.send(rx64(node, 0x42, packet(0x69, {0x10})));
-    EXPECT_EQ(rssi.get(), 0x42);
+    EXPECT_EQ(
+        platform::testing::waitFor(rssi, std::chrono::milliseconds(kPatienceMs), "GetZigBeeRSSI"),
+        0x42);
 }
 
 TEST_F(XBeeLinkTest, ChunkStartingWithOkIsIgnoredWhole) {
@@ -199,7 +203,9 @@ TEST_F(XBeeLinkTest, EndDeviceAnnouncementsAreAnsweredAndRouted) {
     auto rssi = std::async(std::launch::async, [&] { return first.GetZigBeeRSSI(); });
     ASSERT_TRUE(waitUntil([&] { return contains(module_.written(), packet(0x69)); }));
     module_.send(rx16(0x0000, packet(0x69, {0x10})));
-    EXPECT_EQ(rssi.get(), 0x10);
+    EXPECT_EQ(
+        platform::testing::waitFor(rssi, std::chrono::milliseconds(kPatienceMs), "GetZigBeeRSSI"),
+        0x10);
 }
 
 }  // namespace
