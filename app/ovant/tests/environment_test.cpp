@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <platform/testing/PlantedFiles.h>
+#include <platform/testing/Programs.h>
 #include <platform/testing/Sanitizers.h>
 
 #include "Ovant.h"
@@ -208,9 +209,13 @@ TEST_F(Environment, AUsbDeviceFolderNamedThatIsNotThereIsTold) {
 // limits at least. A run that was made keeps its results: the writer's reserve of descriptors
 // serves the save when open files ran out.
 TEST_F(Environment, AShortageOfOpenFilesOrMemoryIsNamedAndEndsTheRun) {
-    if (std::system("prlimit --version >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "no prlimit";
+    // Only a prlimit that is not installed is skipped; one that is and does not run fails.
+    const std::string prlimit = platform::testing::findProgram("prlimit");
+    if (prlimit.empty()) {
+        GTEST_SKIP() << "no prlimit on the PATH to take descriptors and memory away";
     }
+    ASSERT_EQ(platform::testing::runProgram({prlimit, "--version"}), 0)
+        << prlimit << " --version did not run";
     if (platform::testing::underSanitizer()) {
         GTEST_SKIP() << "the sanitizers' run-time needs the descriptors and memory taken away";
     }
@@ -233,7 +238,7 @@ TEST_F(Environment, AShortageOfOpenFilesOrMemoryIsNamedAndEndsTheRun) {
     for (const Limit& limit : limits) {
         SCOPED_TRACE(limit.option);
         fs::remove(file("t.results.xml"));
-        const int exit = run({"prlimit", limit.option});
+        const int exit = run({prlimit, limit.option});
         if (exit == 127 &&
             said_.find("error while loading shared libraries") != std::string::npos) {
             continue;  // the loader's own words, before the program: too little to start at all
