@@ -147,6 +147,9 @@ TEST(OwnFolders, AnotherUsersPrivateRuntimeFolderIsNeverWrittenRootToo) {
 // folder, lock or table.
 TEST(OwnFolders, NothingIsMadeInTheInstallationWhateverAVariableNames) {
     const fs::path root = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    if (const std::string why = testing::scratchNotAllowed(root); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     const testing::InstalledScratch scratch(root);
     const testing::InstallationWatch installation(root);
     const auto hive = [] {

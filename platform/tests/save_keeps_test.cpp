@@ -669,6 +669,9 @@ TEST(SaveFolders, AFailedSaveLeavesNoTemporary) {
 TEST(SaveFolders, NoFileIsMadeInTheInstallation) {
     const fs::path program = fs::read_symlink("/proc/self/exe");
     const fs::path root = program.parent_path().parent_path();
+    if (const std::string why = platform::testing::scratchNotAllowed(root); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     const InstalledScratch scratch(root);
     const InstallationWatch installation(root);
     for (const fs::path& folder :

@@ -942,6 +942,9 @@ TEST_F(Writers, AMarkedFileIsRefusedBeforeTheWorkWithTheMarkNamed) {
 // registry, its configuration, the runtime folder, the USB devices or the pictures (or the
 // gallery's folder) is refused with the variable named: no file, lock, socket or folder is made.
 TEST_F(Writers, NothingIsMadeInTheInstallation) {
+    if (const std::string why = platform::testing::scratchNotAllowed(binaries_); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     const platform::testing::InstalledScratch scratch(binaries_);
     const platform::testing::InstallationWatch installation(binaries_);
     const fs::path lib = fs::path(binaries_) / "lib";

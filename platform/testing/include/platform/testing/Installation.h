@@ -4,7 +4,10 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -62,6 +65,18 @@ class InstallationWatch {
     std::filesystem::path root_;
     std::set<std::filesystem::path> before_;
 };
+
+// Why this user may make no folder in the installation at root (its lib/ another user's, or on
+// a file system mounted read-only): the cases that plant one there cannot run; empty when it
+// may, and then a folder that cannot be made fails the case.
+inline std::string scratchNotAllowed(const std::filesystem::path& root) {
+    const std::filesystem::path lib = root / "lib";
+    if (::access(lib.c_str(), W_OK | X_OK) == 0 || (errno != EACCES && errno != EROFS)) {
+        return {};
+    }
+    return lib.string() + " is not for uid " + std::to_string(::geteuid()) + " to write (" +
+           std::strerror(errno) + "): a folder of the installation cannot be planted";
+}
 
 // A folder lib/<unique>/ of the installation at root with a folder y in it (two levels below
 // lib/), removed with what is in it when the object goes.
