@@ -30,8 +30,6 @@ namespace testlib {
 
 namespace {
 
-constexpr const char* kLogSource = "OvantHalvexTest.CTestRadioRepro";
-
 // "123,456," → {"123", "456", ""}: one entry per detector, each followed by ",".
 std::vector<std::string> splitList(const std::string& list) {
     std::vector<std::string> entries;

@@ -304,6 +304,7 @@ void CTestCommon::RunExposures() {
     exposureIndex_ = 0;
     automation::skipOnError([&] { kivo->InitTimer(); });
     run_.exposureFinished = false;
+    run_.exposureDropped = false;
     run_.ignoreData = false;
     RunInProgress(true);
     StartPollTimer();
@@ -337,7 +338,11 @@ void CTestCommon::mFrmTimer_FireTimer() {
     });
     if (run_.exposureFinished) {
         ExposureTaken();
-        if (!run_.exposureCounted) {
+        if (run_.exposureDropped) {
+            // A reading of it was not recorded: the run waits for the exposure again, and a
+            // redo keeps the exposure stored before.
+            run_.exposureDropped = false;
+        } else if (!run_.exposureCounted) {
             exposureIndex_ = next(exposureIndex_);
             const bool more = exposureCount_ > exposureIndex_ && !run_.redoActive;
             if (more) {
@@ -400,6 +405,14 @@ void CTestCommon::FinishRun() {
 
 // --- Readings
 
+std::optional<std::string> CTestCommon::RecordOfReading(const std::function<std::string()>& build) {
+    auto record = RecordOrLogged(build, exposureIndex_, kLogSource);
+    if (!record) {
+        run_.exposureDropped = true;
+    }
+    return record;
+}
+
 void CTestCommon::kivo_DataReady(const DataReadings& readings) {
     if (run_.ignoreData) {
         return;
@@ -412,12 +425,14 @@ void CTestCommon::kivo_DataReady(const DataReadings& readings) {
         return;
     }
     const std::uint8_t exposure = exposureIndex_;
-    std::string record;
-    automation::skipOnError([&] {
-        record = BuildExposureRecord(*config, TestID(), exposure, run_.redoActive, StoredOf(result),
-                                     readings);
+    const auto record = RecordOfReading([&] {
+        return BuildExposureRecord(*config, TestID(), exposure, run_.redoActive, StoredOf(result),
+                                   readings);
     });
-    automation::skipOnError([&] { result->StoreResult(record, 1); });
+    if (!record) {
+        return;
+    }
+    automation::skipOnError([&] { result->StoreResult(*record, 1); });
     result->Measuring(true);  // until the run has taken the whole exposure
     const auto runContext = runContext_.lock();
     automation::skipOnError([&] {
@@ -460,12 +475,14 @@ void CTestCommon::kivo_TestSWDataReady(const DosimeterReadings& readings) {
     if (!result || !config) {
         return;
     }
-    std::string record;
-    automation::skipOnError([&] {
-        record = BuildDosimeterRecord(*config, TestID(), exposureIndex_, run_.redoActive,
-                                      StoredOf(result), readings);
+    const auto record = RecordOfReading([&] {
+        return BuildDosimeterRecord(*config, TestID(), exposureIndex_, run_.redoActive,
+                                    StoredOf(result), readings);
     });
-    storeReading(*this, result, runContext_.lock(), window_.get(), record, 2, exposureIndex_);
+    if (!record) {
+        return;
+    }
+    storeReading(*this, result, runContext_.lock(), window_.get(), *record, 2, exposureIndex_);
 }
 
 void CTestCommon::kivo_TestmAsDataReady(const MasReadings& readings) {
@@ -474,15 +491,17 @@ void CTestCommon::kivo_TestmAsDataReady(const MasReadings& readings) {
     if (!result || !config) {
         return;
     }
-    std::string record;
-    automation::skipOnError([&] {
-        record = BuildMasRecord(*config, TestID(), exposureIndex_, run_.redoActive,
-                                StoredOf(result), readings);
+    const auto record = RecordOfReading([&] {
+        return BuildMasRecord(*config, TestID(), exposureIndex_, run_.redoActive, StoredOf(result),
+                              readings);
     });
-    if (TestID() == kRadioRepro) {
-        automation::skipOnError([&] { trace::Trace(record); });
+    if (!record) {
+        return;
     }
-    storeReading(*this, result, runContext_.lock(), window_.get(), record, 3, exposureIndex_);
+    if (TestID() == kRadioRepro) {
+        automation::skipOnError([&] { trace::Trace(*record); });
+    }
+    storeReading(*this, result, runContext_.lock(), window_.get(), *record, 3, exposureIndex_);
 }
 
 void CTestCommon::kivo_DisplaySensorResetMsg(bool display) {
@@ -735,6 +754,7 @@ void CTestCommon::mfrmTestGuide_ReDoExposure(std::uint8_t exposureNumber) {
         automation::skipOnError([&] { kivo->InitTimer(); });
         EnsureTimer(IsFluoroscopic());
         run_.exposureFinished = false;
+        run_.exposureDropped = false;
         run_.ignoreData = false;
         run_.exposureCounted = false;
         flags_.stopRequested = false;

@@ -10,6 +10,7 @@
 #include <automation/numbers.h>
 #include <automation/strings.h>
 #include <automation/variant.h>
+#include <host/ErrorReporter.h>
 
 #include "testlib/CConfigCommon.h"
 #include "testlib/MLanguageID.h"
@@ -329,6 +330,22 @@ std::string BuildMasRecord(const CConfigCommon& config, std::int32_t testID, std
     for (const auto& v : cvs)
         b.add(v);
     return b.record;
+}
+
+std::optional<std::string> RecordOrLogged(const std::function<std::string()>& build,
+                                          std::uint8_t exposure, const std::string& source) {
+    try {
+        return build();
+    } catch (...) {
+        const automation::Error error = automation::currentError();
+        host::errorReporter().LogError(
+            automation::Error(error.number(), error.source(),
+                              "a reading of exposure " + std::to_string(exposure + 1) +
+                                  " could not be recorded (" + error.description() +
+                                  "): the exposure does not count"),
+            source);
+        return std::nullopt;
+    }
 }
 
 std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID,

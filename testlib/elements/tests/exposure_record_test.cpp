@@ -2,11 +2,15 @@
 
 #include <functional>
 #include <map>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <automation/error.h>
 #include <automation/locale.h>
 #include <automation/strings.h>
+#include <host/ErrorReporter.h>
 
 #include "../../foundation/tests/testlib_fixture.h"
 #include "testlib/CConfigCommon.h"
@@ -472,6 +476,33 @@ TEST_F(ExposureRecordTest, DosimeterAndMasMeterRecords) {
         EXPECT_EQ(f[6], kind == 1 ? "" : "10.5") << "no mAs meter: no statistics";
     }
     EXPECT_EQ(fieldsOf(BuildMasRecord(config, 200, 0, false, store.view(), m)).size(), 5u);
+}
+
+// A record that cannot be built (memory ran out, an error of the run-time) gives none: the
+// host's error log names the exposure and that it does not count. A record that builds is
+// given as it is, and nothing is logged.
+TEST_F(ExposureRecordTest, ARecordThatCannotBeBuiltIsLoggedAndGivesNone) {
+    const std::string source = "OvantHalvexTest.CTestRadioRepro";
+    host::errorReporter().Clear();
+    EXPECT_EQ(RecordOrLogged([] { return std::string("0,80"); }, 0, source), "0,80");
+    EXPECT_TRUE(host::errorReporter().Entries().empty()) << host::errorReporter().Text();
+    const std::function<std::string()> failing[] = {
+        []() -> std::string { throw std::bad_alloc(); },
+        []() -> std::string { automation::raise(automation::err::kOverflow); }};
+    for (const auto& build : failing) {
+        host::errorReporter().Clear();
+        EXPECT_EQ(RecordOrLogged(build, 2, source), std::nullopt);
+        const auto entries = host::errorReporter().Entries();
+        ASSERT_EQ(entries.size(), 1u) << host::errorReporter().Text();
+        EXPECT_FALSE(entries[0].raised);
+        EXPECT_EQ(entries[0].source, source);
+        EXPECT_TRUE(
+            entries[0].description.starts_with("a reading of exposure 3 could not be recorded ("))
+            << entries[0].description;
+        EXPECT_TRUE(entries[0].description.ends_with("): the exposure does not count"))
+            << entries[0].description;
+    }
+    host::errorReporter().Clear();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <vector>
@@ -88,6 +89,7 @@ class CTestCommon : public CoreElement, public std::enable_shared_from_this<CTes
         bool ignoreData = false;
         bool waveformAllowed = false;
         bool exposureCounted = false;  // the operator's stop counted the current exposure
+        bool exposureDropped = false;  // a reading of it was not recorded: it does not count
         bool leaving = false;          // a navigation command hid the window
         std::int32_t sleepTimeout = 0;
         std::int32_t shutdownTimeout = 0;
@@ -137,6 +139,9 @@ class CTestCommon : public CoreElement, public std::enable_shared_from_this<CTes
     void mfrmTestGuide_DisplayIonChamber();
 
   private:
+    // The source the element's errors are logged under.
+    static constexpr const char* kLogSource = "OvantHalvexTest.CTestRadioRepro";
+
     void PrepareResult(bool force);
     void AdoptTestID();
     void StoreInstrumentInfo(const std::shared_ptr<CMtiData2>& first,
@@ -149,6 +154,9 @@ class CTestCommon : public CoreElement, public std::enable_shared_from_this<CTes
     // The exposure run (CTestCommonRun.cpp).
     void RunExposures();
     void RetrieveWaveform(std::uint8_t waveformType);
+    // The record build makes of a reading of the exposure being taken; nothing when it raises:
+    // the fault is logged and the exposure does not count (the run waits for it again).
+    std::optional<std::string> RecordOfReading(const std::function<std::string()>& build);
     void FinishRun();
     void Navigate(std::int32_t status);
     void GiveDetailsLines();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@
 namespace testlib {
 
 class CConfigCommon;
+
+// The record build makes of a reading of the exposure at index exposure; nothing when it
+// raises. The fault is then logged in the host's error log under source, naming the exposure
+// and that it does not count: no record stands in for readings that were not recorded.
+std::optional<std::string> RecordOrLogged(const std::function<std::string()>& build,
+                                          std::uint8_t exposure, const std::string& source);
 
 // The ten texts of the instrument's DataReady event, in its order.
 struct DataReadings {
