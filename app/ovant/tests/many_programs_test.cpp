@@ -184,6 +184,25 @@ TEST_F(ManyPrograms, ARunThatMeasuredNothingKeepsAFileThatDoesNotReadAsResults) 
     }
 }
 
+// Results the run may replace but not read (their mode lets their owner write them, no one read
+// them) cannot tell what they hold either: they are kept and told the same way, never taken
+// for results that hold none.
+TEST_F(ManyPrograms, ARunThatMeasuredNothingKeepsResultsItMayNotRead) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads a file whatever its mode: run as another user to try it";
+    }
+    const std::string results = file("t.results.xml");
+    const std::string beside = file("t-2.results.xml");
+    const std::string text = "<?xml version=\"1.0\"?>\n<TestResults Outcome=\"completed\"/>\n";
+    writeFile(results, text);
+    ASSERT_EQ(::chmod(results.c_str(), S_IWUSR), 0);
+    EXPECT_EQ(run(results), kExitFailed) << said_;
+    ASSERT_EQ(::chmod(results.c_str(), 0644), 0);
+    EXPECT_EQ(readFile(results), text) << "replaced";
+    EXPECT_THAT(said_, HasSubstr("ovant: " + results + " does not read as results (")) << said_;
+    EXPECT_THAT(said_, HasSubstr("and this run's results are saved to " + beside + "\n")) << said_;
+}
+
 // Preferences that name another build's template (one whose test 200 passes 90 kV against 80
 // kV set) leave the job judged by its own build's, where test 200 fails; the script says so,
 // and the preferences still name the other's.
