@@ -589,7 +589,7 @@ TEST_F(RunEnd, ATestMarkedNotApplicableAfterItFailedIsSaidSo) {
         << run.all;
 }
 
-// What used to lose a whole run or wait without a word, through the built programs: a results
+// What could lose a whole run or wait without a word, through the built programs: a results
 // file that cannot be replaced is refused before the run; one whose folder goes during the run
 // is kept in the working folder, with the summary; a command waits for a registry lock that
 // another process holds a bounded time, says so, and ends naming it; a command that changes

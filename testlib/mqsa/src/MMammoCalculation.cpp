@@ -83,7 +83,8 @@ double nodeValue(const Node& n, double k, double h, double t) {
     return a + std::exp(b - c * t) + (d + std::exp(e - f * t)) * h;
 }
 
-// Overflow or an invalid operation anywhere ends the fit with 0, as the original's error trap did.
+// Overflow or an invalid operation anywhere ends the fit with 0: a fit that cannot be computed
+// gives no dose.
 double evaluate(const Fit& fit, double k, double h, double t, double g) {
     std::feclearexcept(FE_OVERFLOW | FE_INVALID);
     const double d0 = nodeValue(fit[0], k, h, t);

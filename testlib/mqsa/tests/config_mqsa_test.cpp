@@ -115,7 +115,8 @@ TEST_F(ConfigMQSA, RoundTripBringsSizeRowsToTheLocaleAndKeepsCaptionsOfTheLangua
     }
 }
 
-// Mended: a refused load used to reset the test-guide options before it looked at the element.
+// A refused load changes nothing, the test-guide options included: the element is looked at
+// before anything is reset.
 TEST_F(ConfigMQSA, ForeignElementsAreRefusedAndChangeNothing) {
     for (const char* xml : {"<PlugInData PlugIn=\"Other\"/>", "<PlugInData/>",
                             "<Configuration PlugIn=\"Halvex\"/>"}) {
