@@ -11,6 +11,7 @@
 
 #include "platform/message_bus.h"
 #include "platform/shared_section.h"
+#include "platform/testing/Futures.h"
 #include "protocol/testing/NRLibraryFixture.h"
 
 namespace nrdll_test {
@@ -182,11 +183,12 @@ TEST_F(DetectorMode, ScanAndResetWhileUpdatesArePausedDoNotDeadlock) {
     ASSERT_NE(connectFirst(4, 4), 0u);
     nr.NRPauseUpdateThread();
     auto rescan = std::async(std::launch::async, [&] { return scan(); });
-    ASSERT_EQ(rescan.wait_for(std::chrono::milliseconds(kPatienceMs)), std::future_status::ready);
-    EXPECT_TRUE(rescan.get());
+    EXPECT_TRUE(platform::testing::waitFor(rescan, std::chrono::milliseconds(kPatienceMs),
+                                           "a scan while the updates are paused"));
     ASSERT_NE(connectFirst(4, 4), 0u);
     auto reset = std::async(std::launch::async, [&] { nr.NRStopScanningAndReset(); });
-    ASSERT_EQ(reset.wait_for(std::chrono::milliseconds(kPatienceMs)), std::future_status::ready);
+    platform::testing::waitFor(reset, std::chrono::milliseconds(kPatienceMs),
+                               "NRStopScanningAndReset while the updates are paused");
     nr.NRResumeUpdateThread();
     EXPECT_EQ(nr.NRGetNumberOfDetectors(4), 0);
 }
