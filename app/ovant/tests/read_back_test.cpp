@@ -109,10 +109,10 @@ std::vector<std::string> storedRows(const std::string& xml, const std::string& k
     return found;
 }
 
-// The results as the earlier builds stored them, before they kept the standards judged against
-// and the limits beside each row's status: test 100's coefficients of the kV readings before its
-// last exposure passed, as their evaluation passes them.
-std::string asEarlierBuildsStoredThem(std::string xml) {
+// The results in the form that keeps neither the standards judged against nor the limits beside
+// each row's status: test 100's coefficients of the kV readings before its last exposure
+// passed, as their evaluation passes them.
+std::string withoutJudgedByOrLimits(std::string xml) {
     xml = std::regex_replace(xml, std::regex(R"(\s*<JudgedBy>[\s\S]*?</JudgedBy>)"), "");
     xml = std::regex_replace(xml, std::regex(R"((<Status Code="\d">)[^<]+(</Status>))"), "$1$2");
     const std::string kv = "<Measurement Key=\"ER kVp Avg\">";
@@ -152,9 +152,9 @@ class ReadBack : public testing::BuiltPrograms {
 // 900's error over its limit from exposure 2 is stored failed in every exposure (each holds the
 // last value), test 1100's coefficient and glandular dose likewise, test 100's coefficient of the
 // dose failed where it broke its limit (exposure 2), its coefficients of the kV readings before
-// the last stored not evaluated. Printed again, in the form this build stores, in the form the
-// earlier builds stored (no limits beside the statuses, words a person wrote there) and as the
-// build that judged a series by its last exposure alone stored it, each reads as its run ended.
+// the last stored not evaluated. Printed again, in the form the run stores, in the form without
+// limits beside the statuses (words a person wrote there) and with a series judged by its last
+// exposure alone, each reads as its run ended.
 TEST_F(ReadBack, SeriesReadBackAsTheirRunJudgedThem) {
     writeFile(file("series.xml"), kSeries);
     writeFile(file("op.txt"), kStartEach);
@@ -206,7 +206,7 @@ TEST_F(ReadBack, SeriesReadBackAsTheirRunJudgedThem) {
     }
     const std::string person = "seen by the physicist";
     const std::string earlier = withStatusText(
-        withStatusText(asEarlierBuildsStoredThem(xml), "ER Percentage Error", 0, person),
+        withStatusText(withoutJudgedByOrLimits(xml), "ER Percentage Error", 0, person),
         "ER Exposure", 5, "\"OWN\" high CV 0.05 ");
     writeFile(file("earlier.results.xml"), earlier);
     writeFile(file("last-build.results.xml"), lastBuild);
