@@ -3,11 +3,14 @@
 // sees them), named "<nnn>-<state>.png" in one sequence. A window that belongs to another (a
 // notice over the modal test window) is pictured where it stands over that one. Where the
 // program moved the pointer since the picture before (a window puts it on its button), the
-// pointer is drawn where it stands. Only the pictures drawn are written (an earlier run's of
-// the same name replaced, through the one writer's rules); nothing else in the folder is
-// touched, and pictures there that this run did not draw are named on the standard error.
+// pointer is drawn where it stands. The folder shows this run's pictures alone: the numbered
+// pictures an earlier run left (files named as this program names them) are removed before
+// any is drawn; nothing else in the folder is touched, and an entry of that name that is no
+// file (a folder, a link) is left and named on the standard error.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QWidget>
@@ -17,7 +20,6 @@
 #include <cstdio>
 #include <iostream>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -34,15 +36,28 @@
 
 namespace {
 
-const QRegularExpression kPicture("^(\\d{3})-.*\\.png$");
+// The names this program gives its pictures: "<nnn>-<state>.png", three digits or more.
+const QRegularExpression kPicture("^\\d{3,}-.*\\.png$");
 
-// Tells the pictures of the folder's sequence that this run did not draw: an earlier run's
-// of states gone or renamed, left as they are.
-void tellOthers(const QDir& folder, const std::set<QString>& drawn) {
-    for (const QString& name : folder.entryList({"*.png"}, QDir::Files)) {
-        if (kPicture.match(name).hasMatch() && !drawn.contains(name)) {
-            std::cerr << "gui_system_gallery: " << folder.filePath(name).toStdString()
-                      << " was not drawn by this run; it is left as it is\n";
+// Removes the numbered pictures an earlier run left, so that none stands beside this run's
+// with its number; an entry of that name that is no file is left. Raises when one cannot go.
+void removeEarlierPictures(const QDir& folder) {
+    const auto entries = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
+    for (const QFileInfo& entry : folder.entryInfoList(entries)) {
+        if (!kPicture.match(entry.fileName()).hasMatch()) {
+            continue;
+        }
+        if (entry.isSymLink() || !entry.isFile()) {
+            std::cerr << "gui_system_gallery: " << entry.filePath().toStdString()
+                      << " is named as a picture of this program but is no file; it is left as "
+                         "it is\n";
+            continue;
+        }
+        QFile picture(entry.filePath());
+        if (!picture.remove()) {
+            throw std::runtime_error("cannot remove the earlier picture " +
+                                     entry.filePath().toStdString() + ": " +
+                                     picture.errorString().toStdString());
         }
     }
 }
@@ -140,7 +155,7 @@ int main(int argc, char** argv) {
         gui::Session session;
         gui::makePicturesFolder(argv[1], {});
         const QDir folder(gui::qs(argv[1]));
-        std::set<QString> drawn;
+        removeEarlierPictures(folder);
         int number = 0;
         std::uint64_t pointerMoves = forms::cursorMoves();
         forms::ScopedOperator person(session.person());
@@ -164,9 +179,7 @@ int main(int argc, char** argv) {
                 if (const std::string problem = gui::savePicture(image, file); !problem.empty()) {
                     throw std::runtime_error("cannot save " + file + ": " + problem);
                 }
-                drawn.insert(name);
             });
-        tellOthers(folder, drawn);
     } catch (const std::exception& error) {
         std::cerr << "gui_system_gallery: " << error.what() << "\n";
         return 1;

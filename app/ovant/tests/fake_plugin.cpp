@@ -11,6 +11,7 @@
 #include <automation/error.h>
 #include <automation/object.h>
 #include <automation/variant.h>
+#include <forms/Application.h>
 #include <forms/CommandButton.h>
 #include <forms/Form.h>
 #include <forms/Label.h>
@@ -233,6 +234,19 @@ class FFakeTestGuide : public forms::Form {
         // Start without a detector: the scan finds none. Start again once one is on: the
         // scan finds it and shows its connect window.
         add<forms::CommandButton>("cmdNoDetector")->Click.connect([] {
+            forms::MsgBox("No Detector Found\n\n1) Please turn on the detector.",
+                          forms::iconCritical | forms::okOnly, "Fake");
+        });
+        // Start again once the detector went: the scan window shows, closes by itself and
+        // finds none.
+        add<forms::CommandButton>("cmdSearchAgain")->Click.connect([] {
+            const auto scan = std::make_shared<forms::Form>("FScanForDetectors");
+            forms::Form& window = *scan;
+            const auto done =
+                forms::Application::instance().setTimeout(10, [&window] { window.Hide(); });
+            scan->Show(forms::modal);
+            forms::Application::instance().killTimer(done);
+            forms::Unload(*scan);
             forms::MsgBox("No Detector Found\n\n1) Please turn on the detector.",
                           forms::iconCritical | forms::okOnly, "Fake");
         });

@@ -2067,6 +2067,50 @@ TEST_F(Job, EveryEndOfARunKeepsWhatWasMeasuredAndSaysWhy) {
     }
 }
 
+// The detector lost while test 100 measured (its simulator killed), in a run that had shown
+// a box before (Abort, and No to its question): Start again finds no detector, and the
+// operator aborts. The run is told as the detector lost, never as no detector answered.
+TEST_F(Job, ADetectorLostThenNotFoundByStartAgainIsToldAsLost) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    writeFile(file("t.xml"), radiographyGroup(3));
+    writeFile(file("operator.txt"),
+              "window FHalvexTestGuide press xtbToolbar 101 ; press xtbToolbar 202 ; "
+              "press xtbToolbar 202 ; press xtbToolbar 101\n"
+              "box no \"abort\"\n"
+              "window FScanForDetectors wait\n"
+              "window FConnect check lvwDetector AIO0 ; click btnConnect\n"
+              "window FScanForDetectors wait\n"
+              "box ok \"No Detector Found\"\n"
+              "box yes \"abort\"\n");
+    writeFile(file("exposures.txt"),
+              "kvp=80 dose=1.2 time=100 mas=10\n"
+              "kvp=80 dose=1.2 time=100 mas=10\n");
+    Simulator simulator(binaries_, file("exposures.txt"), {}, 600);
+    ASSERT_TRUE(simulator.ready());
+    const std::string results = file("t.results.xml");
+    bool killed = false;
+    const int exit = ovant("run '" + file("t.xml") + "' --operator '" + file("operator.txt") +
+                               "' --results '" + results + "' --timeout 60",
+                           [&](const std::string& line) {
+                               if (!killed && line.find("exposure 1 of 3") != std::string::npos) {
+                                   simulator.kill();
+                                   killed = true;
+                               }
+                           });
+    ASSERT_TRUE(killed) << output();
+    EXPECT_EQ(exit, kExitFailed) << output();
+    EXPECT_THAT(output(),
+                HasSubstr("ovant: the detector was lost during the run: the plug-in said "
+                          "\"Connection Lost\" in test 100 (Reproducibility) and found no "
+                          "detector when it searched again (\"No Detector Found\"); "))
+        << output();
+    EXPECT_THAT(output(), HasSubstr("run ended: aborted by the operator, the detector was lost "
+                                    "during the run; results saved to " +
+                                    results + "\n"));
+    EXPECT_THAT(output(), Not(HasSubstr("no detector answered")));
+    EXPECT_THAT(readFile(results), HasSubstr("the detector was lost during the run"));
+}
+
 // The close box of a test's window while its exposures come in (a person's, in this process)
 // ends that test's run: what was measured is judged and saved, the run goes on and the
 // command ends well within its time-out, with the exit code of a test judged on fewer

@@ -230,9 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"a control the window does not have", "window FFakeTestGuide click cmdStart\n",
                 kExitFailed, "not run\n", "aborted",
                 "script.txt:1: the window FFakeTestGuide of test 100 (Fake exposure) has no "
-                "control cmdStart (a script can name cmdShutDown, cmdSkip, cmdPass, cmdFail, "
-                "cmdNoDetector, cmdFindDetector, cmdLoseConnection, cmdNext, cmdPrevious, "
-                "cmdAbort); closed as by its close box"},
+                "control cmdStart (a script can name cmdShutDown, cmdSearchAgain, cmdSkip, "
+                "cmdPass, cmdFail, cmdNoDetector, cmdFindDetector, cmdLoseConnection, cmdNext, "
+                "cmdPrevious, cmdAbort); closed as by its close box"},
         RunCase{"script entries left over",
                 "window FFakeTestGuide click cmdPass; click cmdNext\n"
                 "window FFakeTestGuide click cmdNext\n"

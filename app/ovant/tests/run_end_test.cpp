@@ -389,6 +389,100 @@ TEST_F(RunEnd, ADetectorThatAnsweredLaterIsNoMissingDetector) {
         << out.str() << err.str();
 }
 
+// The detector answered, then the plug-in said "Connection Lost"; Start again found none, and
+// the operator aborted the run. The run's cause is the detector lost, kept in its results for
+// their report, never that no detector answered: so too after a box (Abort, and No to its
+// question), and before any reading. One that answered again after the loss is no cause; one
+// that never answered stays "no detector answered".
+TEST_F(RunEnd, ADetectorLostThenNotFoundIsToldAsLost) {
+    const std::string lost = "the detector was lost during the run";
+    const std::string none = "no detector answered";
+    const std::string said =
+        "ovant: " + lost +
+        ": the plug-in said \"Connection Lost\" in test 100 (Fake exposure) and found no "
+        "detector when it searched again (\"No Detector Found\"); ";
+    const std::string searched =
+        "ovant: " + lost + ": the plug-in searched for detectors again in test 100 (Fake exposure)";
+    struct Lost {
+        const char* name;
+        std::vector<std::string> clicks;  // in test 100's window, before its Abort
+        int exit;
+        std::string told;   // on the standard error
+        std::string cause;  // after "aborted by the operator" in the run's last line
+    };
+    const Lost cases[] = {
+        {"lost after a box and a reading",
+         {"cmdAbort", "cmdFindDetector", "cmdPass", "cmdLoseConnection", "cmdSearchAgain"},
+         kExitFailed,
+         said,
+         lost},
+        {"lost before any reading",
+         {"cmdFindDetector", "cmdLoseConnection", "cmdSearchAgain"},
+         kExitFailed,
+         said,
+         lost},
+        {"lost after a reading, the plug-in silent",
+         {"cmdFindDetector", "cmdPass", "cmdSearchAgain"},
+         kExitFailed,
+         searched,
+         lost},
+        {"lost, then found again",
+         {"cmdFindDetector", "cmdLoseConnection", "cmdSearchAgain", "cmdFindDetector", "cmdPass"},
+         kExitAborted,
+         "",
+         ""},
+        {"never found", {"cmdSearchAgain"}, kExitFailed, "ovant: " + none + ": ", none},
+    };
+    writeFile(file("t.xml"),
+              "<TestTemplate><TestElement PlugIn=\"Fake\" TestID=\"100\"/>"
+              "<TestElement PlugIn=\"Fake\" TestID=\"200\"/></TestTemplate>\n");
+    for (const Lost& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each click's window and box as it comes.
+        std::string script = "window FFakeTestGuide";
+        std::string after;
+        for (const std::string& click : c.clicks) {
+            script += " click " + click + ";";
+            after += click == "cmdAbort"          ? "box no \"Abort the test sequence\"\n"
+                     : click == "cmdFindDetector" ? "window FConnect click cmdConnect\n"
+                     : click == "cmdSearchAgain"  ? "window FScanForDetectors wait\n"
+                                                    "box ok \"No Detector Found\"\n"
+                                                  : "";
+        }
+        writeFile(file("op.txt"),
+                  script + " click cmdAbort\n" + after + "box yes \"Abort the test sequence\"\n");
+        // Each case's own: a run that measured nothing keeps an earlier one's measurements.
+        const std::string results = file(std::to_string(&c - cases) + ".results.xml");
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(runCommand({"run", file("t.xml"), "--plugin", "OvantFake.CFakePlugIn",
+                              "--operator", file("op.txt"), "--results", results},
+                             out, err),
+                  c.exit)
+            << out.str() << err.str();
+        const std::string all = out.str() + err.str();
+        EXPECT_THAT(out.str(),
+                    HasSubstr("run ended: aborted by the operator" +
+                              (c.cause.empty() ? "" : ", " + c.cause) + "; results saved to "))
+            << all;
+        EXPECT_THAT(err.str(), HasSubstr(c.told)) << all;
+        EXPECT_THAT(all, Not(HasSubstr(c.cause == none ? lost : none))) << all;
+        EXPECT_THAT(all, Not(HasSubstr("the operator's script went wrong"))) << all;
+        // Their report ends as the run did, for the same cause.
+        std::ostringstream reportOut;
+        std::ostringstream reportErr;
+        EXPECT_EQ(runCommand({"report", results, "--plugin", "OvantFake.CFakePlugIn", "--pdf",
+                              file("r.pdf")},
+                             reportOut, reportErr),
+                  c.exit)
+            << reportErr.str();
+        EXPECT_THAT(reportErr.str(),
+                    HasSubstr(c.cause.empty() ? "as its run's: aborted by the operator\n"
+                                              : "as its run's: " + c.cause + "\n"))
+            << reportErr.str();
+    }
+}
+
 // The simulator ended in the middle of the main job (a person killed it): the plug-in searches
 // for detectors again at a later test, where the script has no line. The run says the detector
 // was lost, not that the script went wrong, and keeps what was measured.

@@ -422,9 +422,14 @@ class NoticeWatch {
     std::vector<std::pair<std::weak_ptr<forms::Form>, automation::ScopedConnection>> watched_;
 };
 
+// The plug-in's words when its scan found no detector.
+std::string noDetectorText() {
+    return host::languageService().GetText("Halvex", "22453::No Detector Found");
+}
+
 // Whether a box's first line says that the plug-in's scan found no detector.
 bool saysNoDetector(const std::string& firstLine) {
-    return firstLine == host::languageService().GetText("Halvex", "22453::No Detector Found");
+    return firstLine == noDetectorText();
 }
 
 constexpr const char* kScanWindow = "FScanForDetectors";
@@ -440,6 +445,48 @@ constexpr const char* kShutDownCause =
 bool saysShutDown(const std::string& firstLine) {
     return firstLine == host::languageService().GetText(
                             "Halvex", "22430::Detector is shutdown. Please restart the detector.");
+}
+
+// Whether a notice's caption says that the plug-in lost the link to its detector.
+bool saysConnectionLost(const std::string& caption) {
+    return caption == host::languageService().GetText("Halvex", "22444::Connection Lost");
+}
+
+// How the run knew that the detector it measured with was lost: a search for detectors once
+// tests measured, the plug-in having said nothing; or the plug-in's "Connection Lost" after a
+// detector last answered, beside a search that then found none.
+struct DetectorLoss {
+    std::shared_ptr<host::ITestElement> searchedIn;  // the element the search began in
+    std::optional<RunNotice> said;                   // the plug-in's notice of the loss
+    explicit operator bool() const { return searchedIn || said; }
+};
+
+// The plug-in's notice that the detector's link was lost, seen after a detector last answered;
+// none when there is none.
+std::optional<RunNotice> lostSinceLastAnswer(const NoticeWatch& watch) {
+    const auto lost =
+        std::find_if(watch.notices.rbegin(), watch.notices.rend(), [&](const auto& n) {
+            return saysConnectionLost(n.caption) && n.latest > watch.lastAnswer;
+        });
+    return lost == watch.notices.rend() ? std::nullopt : std::optional(*lost);
+}
+
+// " in test 100 (Reproducibility)"; empty outside any element.
+std::string inTest(const std::shared_ptr<host::ITestElement>& element) {
+    return element ? " in test " + std::to_string(element->TestID()) + " (" +
+                         elementTitle(*element) + ")"
+                   : std::string();
+}
+
+// How the run knew its detector was lost, as the standard error tells it.
+std::string howLost(const DetectorLoss& loss) {
+    if (loss.said) {
+        return "the plug-in said \"" + loss.said->caption + "\"" + inTest(loss.said->element) +
+               " and found no detector when it searched again (\"" + noDetectorText() + "\")";
+    }
+    return "the plug-in searched for detectors again" + inTest(loss.searchedIn) +
+           ", after tests had measured with one (turned off, out of reach, or its simulator "
+           "ended)";
 }
 
 // The boxes in which the plug-in said that its scan found no detector ("No Detector Found").
@@ -1088,15 +1135,15 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     // A search for detectors once tests measured, the plug-in having said nothing: the
     // detector it had connected was lost (turned off, out of reach, its simulator ended),
     // which the script could not foresee.
-    std::shared_ptr<host::ITestElement> detectorLostIn;
+    DetectorLoss detectorLost;
     op->watchModalWindows([&](forms::Form& form) {
         notices.watchCloseBoxes(context->current);
         if (form.Name() == kConnectWindow) {
             notices.answered();
         }
-        if (!detectorLostIn && context->current && form.Name() == kScanWindow &&
+        if (!detectorLost && context->current && form.Name() == kScanWindow &&
             notices.boxes.empty() && measuredIn(sequence.elements)) {
-            detectorLostIn = context->current;
+            detectorLost.searchedIn = context->current;
             scripted.runLeftTheScript();
         }
     });
@@ -1207,11 +1254,16 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     const auto beforeShutDown = [&](const RunNotice* box) {
         return firstShutDown == notices.boxes.end() || box < &*firstShutDown;
     };
-    const bool noDetectorMet =
-        !detectorLostIn &&
+    const bool noDetectorShownSinceAnswer =
         std::any_of(noDetectorShown.begin(), noDetectorShown.end(), [&](const RunNotice* box) {
             return !box->after && beforeShutDown(box) && box->latest > notices.lastAnswer;
         });
+    // The plug-in said it lost the detector that answered: a search that then found none
+    // (Start again) is that loss's doing, not a detector missing from the run.
+    if (!detectorLost && noDetectorShownSinceAnswer) {
+        detectorLost.said = lostSinceLastAnswer(notices);
+    }
+    const bool noDetectorMet = !detectorLost && noDetectorShownSinceAnswer;
     // The causes of exit code 1 known now are kept with the results: their report ends as the
     // run does. Those of the save itself are added as it saves.
     sequence.run.causes.clear();
@@ -1222,7 +1274,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     if (shutDownHolds) {
         sequence.run.causes.emplace_back(kShutDownCause);
     }
-    if (detectorLostIn) {
+    if (detectorLost) {
         sequence.run.causes.emplace_back(kDetectorLostCause);
     }
     if (op->wentWrong()) {
@@ -1359,12 +1411,8 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
             << "\"): turn the detector on, then run again; the plug-in's preferences set how "
                "long it may stay idle (Shut Down Time)\n";
     }
-    if (detectorLostIn) {
-        err << "ovant: " << kDetectorLostCause
-            << ": the plug-in searched for detectors again in test " << detectorLostIn->TestID()
-            << " (" << elementTitle(*detectorLostIn) << ")"
-            << ", after tests had measured with one (turned off, out of reach, or its simulator "
-               "ended); "
+    if (detectorLost) {
+        err << "ovant: " << kDetectorLostCause << ": " << howLost(detectorLost) << "; "
             << howToFindADetector() << "\n";
     }
     if (noDetector) {
@@ -1376,7 +1424,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     }
     const bool problems = reportProblems(*op, err,
                                          !environment.empty() ? endCause(environment.front().what)
-                                         : detectorLostIn     ? kDetectorLostCause
+                                         : detectorLost       ? kDetectorLostCause
                                          : noDetector         ? kNoDetectorCause
                                          : shutDownHolds      ? kShutDownCause
                                                               : "");
@@ -1409,7 +1457,7 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     because(didNothing, summary.unjudged > 0 ? kNoTestJudgedCause : kNothingDoneCause);
     because(!didNothing && summary.unjudged > 0, unjudgedCause(summary.unjudged));
     because(!summary.groupsNotEvaluated.empty(), kGroupNotEvaluatedCause);
-    because(detectorLostIn != nullptr, kDetectorLostCause);
+    because(static_cast<bool>(detectorLost), kDetectorLostCause);
     because(noDetector, kNoDetectorCause);
     because(shutDownHolds, kShutDownCause);
     because(problems, kScriptWentWrongCause);
