@@ -1071,6 +1071,7 @@ TEST_F(XCommaLocaleTest, PastedTextIsFilteredAsTypedTextAndUndone) {
 TEST_F(XKeyboardTest, WindowsDraggedSmallerScrollAndShowWhereTheKeysAre) {
     const auto dragSmaller = [&](const forms::Form& form, int width, int height) {
         QWidget* window = session_->windowOf(form);
+        ASSERT_NE(window, nullptr) << "the window to drag is not shown";
         const double before = form.ScaleWidth();
         EXPECT_TRUE(xdotool("windowsize " + std::to_string(window->winId()) + " " +
                             std::to_string(width) + " " + std::to_string(height)));
@@ -1084,28 +1085,36 @@ TEST_F(XKeyboardTest, WindowsDraggedSmallerScrollAndShowWhereTheKeysAre) {
     };
     const auto element = newSurvey();
     const auto& view = view_;
-    Person person({
-        {"the survey window to show with the keys", [&] { return surveyShown(); }},
-        {"the window dragged to 664x402, Tab to the screen type and the comment, each in sight",
-         [&] {
-             dragSmaller(*window_, 664, 402);
-             for (const forms::VisualControl* box :
-                  {static_cast<forms::VisualControl*>(view->txtGenInfoScreenType.get()),
-                   static_cast<forms::VisualControl*>(view->txtCommentRSide.get())}) {
-                 if (!pressUntil("Tab", [&] { return box->hasFocus(); })) {
-                     return false;
+    {
+        // Scoped to the survey's run: a person who outlived it would look again at its window
+        // during the configuration window's.
+        Person person({
+            {"the survey window to show with the keys", [&] { return surveyShown(); }},
+            {"the window dragged to 664x402, Tab to the screen type and the comment, each in sight",
+             [&] {
+                 // Looked at again while the window closes: it is done once.
+                 if (view->txtCommentRSide->Text() == "Agfa") {
+                     return true;
                  }
-                 EXPECT_TRUE(runUntil([&] { return focusShown(*window_).empty(); }))
-                     << focusShown(*window_);
-             }
-             EXPECT_TRUE(typeText("Agfa"));
-             EXPECT_EQ(view->txtCommentRSide->Text(), "Agfa");
-             window_->Hide();
-             return true;
-         }},
-    });
-    element->Perform(std::make_shared<host::RunContext>());
-    EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
+                 dragSmaller(*window_, 664, 402);
+                 for (const forms::VisualControl* box :
+                      {static_cast<forms::VisualControl*>(view->txtGenInfoScreenType.get()),
+                       static_cast<forms::VisualControl*>(view->txtCommentRSide.get())}) {
+                     if (!pressUntil("Tab", [&] { return box->hasFocus(); })) {
+                         return false;
+                     }
+                     EXPECT_TRUE(runUntil([&] { return focusShown(*window_).empty(); }))
+                         << focusShown(*window_);
+                 }
+                 EXPECT_TRUE(typeText("Agfa"));
+                 EXPECT_EQ(view->txtCommentRSide->Text(), "Agfa");
+                 window_->Hide();
+                 return true;
+             }},
+        });
+        element->Perform(std::make_shared<host::RunContext>());
+        EXPECT_TRUE(person.done()) << "stopped at " << person.reached();
+    }
 
     onActiveModal(host::kConfigureWindow, [&](forms::Form& window, QWindow&) {
         auto* sdd = dynamic_cast<forms::TextBox*>(gallery::dockedControl("txtSDDValue"));

@@ -63,8 +63,14 @@ class Display {
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
         ::posix_spawn_file_actions_addclose(&actions, fds[0]);
+        // Neither of the test's own outputs: a server outliving a test that crashed would hold
+        // them open, and the test's runner would wait on them to its time-out.
         if (said_ >= 0) {
+            ::posix_spawn_file_actions_adddup2(&actions, said_, STDOUT_FILENO);
             ::posix_spawn_file_actions_adddup2(&actions, said_, STDERR_FILENO);
+        } else {
+            ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+            ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         }
         if (const int error =
                 ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
