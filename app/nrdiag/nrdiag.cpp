@@ -317,8 +317,18 @@ int main(int argc, char** argv) {
                 "no detector found: connect a detector and turn it on, or start the detector "
                 "simulator (halvex-sim)\n");
         }
+        // One the library told already (a device of another user's, one no program serves)
+        // stands above, once.
+        bool toldAbove = false;
         for (const auto& problem : problems) {
-            std::printf("no detector found: %s\n", platform::printable(problem.text).c_str());
+            if (problem.told) {
+                toldAbove = true;
+            } else {
+                std::printf("no detector found: %s\n", platform::printable(problem.text).c_str());
+            }
+        }
+        if (toldAbove) {
+            std::printf("no detector found: the detector library said why (above)\n");
         }
         NRCloseApplication();
         return 1;

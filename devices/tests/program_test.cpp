@@ -158,6 +158,35 @@ TEST(Program, DefaultDetectorTakesCommandsFromStandardInput) {
     EXPECT_NE(output.find("error: unknown command 'bogus'"), std::string::npos) << output;
 }
 
+// The end of its standard input ends it as quit does (exit code 0): one whose input ended before
+// any command came (started by hand with its input closed) says so, with what keeps it running;
+// one fed its commands ends with them, as a job's does, without a word.
+TEST(Program, SaysWhenItsInputEndedBeforeAnyCommand) {
+    PrivateRuntime runtime;
+    const auto commands = runtime.folder() / "commands";
+    std::FILE* file = std::fopen(commands.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("list\n", file);
+    std::fclose(file);
+    const std::string running = "halvex-sim: running; type help for the commands\n";
+    const struct {
+        std::string arguments;
+        std::string said;
+    } cases[] = {
+        {"< /dev/null",
+         running +
+             "halvex-sim: its standard input ended before any command came (/dev/null, a closed "
+             "pipe or Ctrl+D), which ends it as quit does: --no-stdin keeps it running without "
+             "one; its devices are unplugged\nexit 0\n"},
+        {"--quiet < /dev/null", "exit 0\n"},
+        {"< '" + commands.string() + "'", "ok\nexit 0\n"},
+    };
+    for (const auto& c : cases) {
+        const auto output = runProgram("--no-control " + c.arguments + " 2>&1; echo exit $?");
+        EXPECT_TRUE(output.ends_with(c.said)) << c.arguments << ": " << output;
+    }
+}
+
 // A wait for its signals and commands that keeps failing (here its limit of open files, set
 // below the three descriptors it watches once it runs) ends the simulator with words and exit
 // code 1 within a second or so, instead of spinning a core for ever.

@@ -49,6 +49,28 @@ char32_t decodeUtf8(std::string_view text, std::size_t& pos) {
     return c;
 }
 
+void appendUtf8(std::string& out, char32_t code) {
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        code = kReplacementCharacter;
+    }
+    const auto byte = [&out](char32_t value) { out.push_back(static_cast<char>(value)); };
+    if (code < 0x80) {
+        byte(code);
+    } else if (code < 0x800) {
+        byte(0xC0 | (code >> 6));
+        byte(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        byte(0xE0 | (code >> 12));
+        byte(0x80 | ((code >> 6) & 0x3F));
+        byte(0x80 | (code & 0x3F));
+    } else {
+        byte(0xF0 | (code >> 18));
+        byte(0x80 | ((code >> 12) & 0x3F));
+        byte(0x80 | ((code >> 6) & 0x3F));
+        byte(0x80 | (code & 0x3F));
+    }
+}
+
 std::string printable(std::string_view text) {
     // U+FFFD written as such is a character, not a byte to show.
     constexpr std::string_view kWrittenReplacement = "\xEF\xBF\xBD";

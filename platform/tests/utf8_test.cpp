@@ -47,5 +47,31 @@ TEST(Utf8, DecodingWalksCharactersAndStrayBytes) {
     EXPECT_EQ(read, expected);
 }
 
+// Every code point is written as the decoder reads it back; a value that is none is written as
+// the replacement character.
+TEST(Utf8, CodePointsAreWrittenAsTheyReadBack) {
+    const std::pair<char32_t, char32_t> cases[] = {
+        {U'a', U'a'},
+        {0x7F, 0x7F},
+        {0x80, 0x80},
+        {0xFC, 0xFC},
+        {0x7FF, 0x7FF},
+        {0x800, 0x800},
+        {0x20AC, 0x20AC},
+        {0xFFFF, 0xFFFF},
+        {0x10000, 0x10000},
+        {0x10FFFF, 0x10FFFF},
+        {0xD800, kReplacementCharacter},
+        {0x110000, kReplacementCharacter},
+    };
+    for (const auto& [code, read] : cases) {
+        std::string text = "x";
+        appendUtf8(text, code);
+        std::size_t pos = 1;
+        EXPECT_EQ(decodeUtf8(text, pos), read) << static_cast<unsigned>(code);
+        EXPECT_EQ(pos, text.size()) << static_cast<unsigned>(code);
+    }
+}
+
 }  // namespace
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include <platform/utf8.h>
+
 namespace devices {
 
 std::optional<std::wstring> widenUtf8(const std::string& text) {
@@ -52,21 +54,7 @@ std::optional<std::string> narrowToUtf8(const std::wstring& text) {
         if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
             return std::nullopt;
         }
-        if (code < 0x80) {
-            out.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
+        platform::appendUtf8(out, code);
     }
     return out;
 }

@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
         }
     };
     std::string line;
+    bool inputCame = false;  // a byte of its standard input was read
     // A wait that keeps failing (no memory for it, a limit on open files below what it
     // watches) would spin a core for ever: after kPollRetries failures in a row, 10 ms apart, it
     // ends with words.
@@ -140,8 +141,18 @@ int main(int argc, char** argv) {
                 if (!line.empty()) {
                     answer(line);
                 }
+                // One started by hand whose input was closed at once (/dev/null, no terminal)
+                // would otherwise end with no word; one fed commands ends as they do.
+                if (!inputCame && !options->quiet) {
+                    std::cerr << "halvex-sim: its standard input ended before any command came "
+                                 "(/dev/null, a closed pipe or Ctrl+D), which ends it as quit "
+                                 "does: --no-stdin keeps it running without one; its devices are "
+                                 "unplugged"
+                              << std::endl;
+                }
                 break;
             }
+            inputCame = true;
             for (ssize_t i = 0; i < n; ++i) {
                 if (buffer[i] != '\n') {
                     if (line.size() <= kMaxCommandLength) {

@@ -20,6 +20,8 @@ enum class Refused {
     openFiles,      // EMFILE, ENFILE
     memory,         // std::bad_alloc, ENOMEM, a thread that could not start
     heldElsewhere,  // another process holds what this one needs (the detectors' lock)
+    device,         // a device no program of the user's can reach: another user's, or one
+                    // whose program ended without unplugging it
 };
 
 // A failure of the platform's for want of memory or open files; noted where it was raised.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/single_instance.h"
@@ -58,6 +59,26 @@ std::size_t timesSaid(const std::string& said, const std::string& words) {
     for (auto at = said.find(words); at != std::string::npos; at = said.find(words, at + 1))
         ++times;
     return times;
+}
+
+// A socket bound at path, left there as a device; its descriptor (listening when asked, else
+// closed at once: a device whose program ended without unplugging it), -1 when it failed.
+int plantDevice(const std::string& path, bool listening) {
+    const int device = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (device < 0 || path.size() >= sizeof address.sun_path)
+        return -1;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    if (::bind(device, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        (listening && ::listen(device, 4) != 0)) {
+        ::close(device);
+        return -1;
+    }
+    if (listening)
+        return device;
+    ::close(device);
+    return 0;
 }
 
 // What nrdiag said when another program held the detectors: the library told it once, naming
@@ -161,6 +182,51 @@ TEST(Nrdiag, NamesWhatKeepsItFromADetector) {
     expectRefusedNaming(said, "(process " + std::to_string(::getpid()));
 }
 
+// A device folder that holds devices none of the user's programs can reach is not told as one
+// with none in it: the library names each device and why, once, on the standard error (a client
+// that knows nothing of the platform sees it too), and nrdiag points there. The device is left
+// in a folder of the user's (owner: another user's when given), its program gone.
+void expectDeviceNamed(const std::optional<uid_t>& owner, const std::string& told) {
+    const std::string program = nrdiagProgram();
+    if (program.empty())
+        GTEST_SKIP() << "OVANT_TEST_BINARY_DIR is not set";
+    PrivateRuntime runtime;
+    const auto usb = runtime.folder() / "usb";
+    std::filesystem::create_directory(usb);
+    std::filesystem::permissions(usb, std::filesystem::perms::owner_all);
+    const std::string device = (usb / "halvex-4-100001").string();
+    ASSERT_EQ(plantDevice(device, false), 0);
+    if (owner) {
+        ASSERT_EQ(::lchown(device.c_str(), *owner, *owner), 0);
+    }
+    const auto [status, said] = runCommand("NRUSB_DIR=" + usb.string() + " " + program +
+                                           " --seconds 0 --scan-seconds 20 2>&1");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+    EXPECT_EQ(timesSaid(said, "libOvantNRDll: the USB device " + device + told), 1u) << said;
+    EXPECT_NE(said.find("no detector found: the detector library said why (above)"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("none in the USB device folder"), std::string::npos) << said;
+}
+
+// A simulator killed (SIGKILL) leaves its device: named with what to do.
+TEST(Nrdiag, NamesADeviceWhoseSimulatorEndedWithoutUnpluggingIt) {
+    expectDeviceNamed(std::nullopt,
+                      " is served by no program: the simulator that plugged it ended without "
+                      "unplugging it (killed, or its machine stopped); start the simulator again, "
+                      "which replaces it, or remove it (rm '");
+}
+
+// Another user's device: named with its owner, never as no device there.
+TEST(Nrdiag, NamesADeviceOfAnotherUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root makes a device of another user's";
+    expectDeviceNamed(65534,
+                      " belongs to another user (uid 65534): only that user's programs "
+                      "may talk to it; start the detector simulator yourself, with "
+                      "NRUSB_DIR unset or naming a folder of your own");
+}
+
 // Two programs with runtime folders of their own and one USB device folder: the second is
 // refused at once, naming the first, which keeps its detector.
 TEST(Nrdiag, ASecondProgramOnTheSameDeviceFolderIsRefused) {
@@ -210,15 +276,8 @@ TEST(Nrdiag, AScanThatOutlastsItsTimeIsToldWithWhatToDo) {
     PrivateRuntime runtime;
     const auto usb = runtime.folder() / "silent-usb";
     std::filesystem::create_directory(usb);
-    const std::string device = (usb / "halvex-1-100001").string();
-    const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(silent, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(device.size(), sizeof address.sun_path);
-    std::copy(device.begin(), device.end(), address.sun_path);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(silent, 4), 0);
+    const int silent = plantDevice((usb / "halvex-1-100001").string(), true);
+    ASSERT_GT(silent, 0);
     const auto [status, output] = runCommand("NRUSB_DIR=" + usb.string() + " " + program +
                                              " --seconds 0 --scan-seconds 0 2>&1");
     ::close(silent);

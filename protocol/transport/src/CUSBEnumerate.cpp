@@ -12,7 +12,9 @@
 
 #include "DetectorProbe.h"
 #include "NRUSBInterface.h"
+#include "platform/bound_socket.h"
 #include "platform/environment_problem.h"
+#include "platform/utf8.h"
 #include "protocol/engine/ThreadBody.h"
 #include "protocol/transport/CUSBDetector.h"
 
@@ -49,6 +51,35 @@ void noteNamedFolderMissing() {
         "the USB device folder " + std::string(named) + " (NRUSB_DIR) " + what +
             ": no detector can be found in it; set NRUSB_DIR to the folder the detector "
             "simulator was started with, or unset it");
+}
+
+// Why no detector answered on the listed device, when it is none the user's programs can
+// reach: a socket of another user's (its owner's programs alone may talk to it), or one no
+// program serves (the simulator that plugged it ended without unplugging it). Empty for any
+// other (one unplugged meanwhile, one that answered late or wrongly).
+std::string unreachableDevice(const std::wstring& device) {
+    std::string path;
+    for (const wchar_t c : device) {
+        platform::appendUtf8(path, static_cast<char32_t>(c));
+    }
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return {};
+    }
+    if (info.st_uid != ::getuid()) {
+        return "the USB device " + path + " belongs to another user (uid " +
+               std::to_string(info.st_uid) +
+               "): only that user's programs may talk to it; start the detector simulator "
+               "yourself, with NRUSB_DIR unset or naming a folder of your own";
+    }
+    if (platform::BoundSocket::listenerOf(path) == 0) {
+        return "the USB device " + path +
+               " is served by no program: the simulator that plugged it ended without "
+               "unplugging it (killed, or its machine stopped); start the simulator again, "
+               "which replaces it, or remove it (rm '" +
+               path + "')";
+    }
+    return {};
 }
 
 }  // namespace
@@ -92,10 +123,12 @@ CUSBEnumerate::~CUSBEnumerate() {
 
 void CUSBEnumerate::ScanLoop() {
     found_.reset(PluggedUsbDevices());
+    bool anyFound = false;
+    std::vector<std::wstring> unanswered;
     found_.walk(
         [this] { return run_ != 0; },
         [](const std::wstring& path) { return std::make_shared<CUSBDetector>(path, usbFlag()); },
-        [this](const std::wstring& path, CUSBDetector& probe) {
+        [this, &anyFound, &unanswered](const std::wstring& path, CUSBDetector& probe) {
             DetectorInfo info{};
             bool added = false;
             if (ProbeDetector(probe, info)) {
@@ -103,11 +136,24 @@ void CUSBEnumerate::ScanLoop() {
                 result.SetDetectorInfo(info);
                 result.SetUsbDevice(path);
                 added = sink_.AddFoundDetector(result) == 1;
+                anyFound = true;
+            } else {
+                unanswered.push_back(path);
             }
             FreeTargetFilterEntries(info.Calibration.Entries);
             return added;
         },
         [this](const std::wstring& path) { sink_.RemoveFoundByPath(path); });
+    // A scan that found none says why where a device listed is none the user can reach: the
+    // client would otherwise meet a scan that finds nothing, in a folder that holds devices.
+    if (anyFound || run_ == 0) {
+        return;
+    }
+    for (const auto& path : unanswered) {
+        if (const std::string cause = unreachableDevice(path); !cause.empty()) {
+            platform::tellEnvironmentProblem("libOvantNRDll", platform::Refused::device, cause);
+        }
+    }
 }
 
 void CUSBEnumerate::Recheck() {

@@ -586,6 +586,8 @@ std::string endCause(platform::Refused what) {
             return "open files ran out";
         case platform::Refused::heldElsewhere:
             return "another program held the detectors";
+        case platform::Refused::device:
+            return "a USB device could not be reached";
         case platform::Refused::memory:
             break;
     }
