@@ -127,17 +127,19 @@ TEST_F(Job, TheRadiographicSetRunsAndPrints) {
     // Each element's configuration stands between its limits and its results.
     EXPECT_THAT(text, HasSubstr("Measurement Settings"));
     // Each test shows a judged row with its limits and the standard: the coefficients of
-    // variation of test 100 (1200 and 1220 uGy: 0.01 and 0 against 0.05 and 0.02), the kVp
+    // variation of test 100 (1200 and 1220 uGy: 0.011688 and 0 against 0.05 and 0.02), the kVp
     // error of test 200 (12.5 % against 5 and -5, failed), the coefficients of linearity of
     // test 300 (137.46, 286.37 and 526.92 mR at 10, 20 and 40 mAs: 13.75, 14.32 and 13.17
-    // mR/mAs; adjacent 0.02 against +-0.1, non-adjacent -0.04 against +-0.2).
+    // mR/mAs; adjacent 0.020306 against +-0.1, non-adjacent -0.041833 against +-0.2), each
+    // to the six decimals it was judged by.
     for (const char* row :
-         {"CV Exposure +0\\.01 +0\\.05 +Site acceptance limits\n",
+         {"CV Exposure +0\\.011688 +0\\.05 +Site acceptance limits\n",
           "CV kVp Avg +0 +0\\.02 +Site acceptance limits\n",
           "%kVp Avg\\. Error +12\\.5 +% +5 +-5 +Site acceptance limits +\\S+\n",
-          "Exposure/mAs +14\\.32 +mR/mAs\n *CL +0\\.02 +0\\.1 +-0\\.1 +Site acceptance limits\n",
+          "Exposure/mAs +14\\.32 +mR/mAs\n *CL +0\\.020306 +0\\.1 +-0\\.1 +Site acceptance "
+          "limits\n",
           // The coefficient may stand under the next page's header.
-          "Exposure/mAs +13\\.17 +mR/mAs\n(\f?Result:[^\n]*\n)? *CL +-0\\.04 +0\\.2 +-0\\.2 "
+          "Exposure/mAs +13\\.17 +mR/mAs\n(\f?Result:[^\n]*\n)? *CL +-0\\.041833 +0\\.2 +-0\\.2 "
           "+Site acceptance limits\n"}) {
         EXPECT_THAT(text, ::testing::ContainsRegex(row)) << text;
     }
@@ -244,21 +246,22 @@ INSTANTIATE_TEST_SUITE_P(
     Job, Example,
     ::testing::Values(
         // 13.75, 14.32, 11.45 and 12.37 mR/mAs at 10, 12.5, 16 and 25 mAs: the adjacent
-        // coefficients 0.02 (passes 0.1) and -0.11 (fails), the non-adjacent 0.04 (passes 0.2).
+        // coefficients 0.020306 (passes 0.1) and -0.11137 (fails), the non-adjacent 0.038623
+        // (passes 0.2).
         ExampleJob{"linearity",
                    kExitTestsFailed,
                    "  300  Linearity  fail\n",
                    {{"Exposure/mAs", {"13.75:1", "14.32:1", "11.45:1", "12.37:1"}},
-                    {"ER Adjacent", {"0.02:1", "-0.11:2"}},
-                    {"ER Non Adjacent", {":1", "0.04:1"}}}},
-        // 135.17, 137.46 and 139.75 mR: a coefficient of variation of 0.0167 (0.02 as stored)
-        // within 0.05; the readings themselves are not judged by it.
+                    {"ER Adjacent", {"0.020306:1", "-0.11137:2"}},
+                    {"ER Non Adjacent", {":1", "0.038623:1"}}}},
+        // 135.17, 137.46 and 139.75 mR: a coefficient of variation of 0.016667 within 0.05 (none
+        // over the first reading alone); the readings themselves are not judged by it.
         ExampleJob{"reproducibility",
                    kExitOK,
                    "  100  Reproducibility  pass\n",
                    {{"Exposure", {"135.166:1", "137.457:1", "139.748:1"}},
                     {"ER Avg Exposure", {"135.17:1", "136.31:1", "137.46:1"}},
-                    {"ER Exposure", {"0.0:1", "0.01:1", "0.02:1"}}}},
+                    {"ER Exposure", {":0", "0.011884:1", "0.016667:1"}}}},
         // 8 and 6 mGy in 1 s: 916.38 and 687.29 mR/s (8 and 6 mGy/s of air kerma) against at
         // least 800 mR/s and 7 mGy/s.
         ExampleJob{"mammo-output",
@@ -284,16 +287,17 @@ TEST_F(Job, AReproducibilityIsJudgedOnEveryExposure) {
         std::vector<std::string> coefficients;  // of the dose, as stored with their statuses
     };
     const Series series[] = {
-        // The first two vary by 0.07, all six by 0.03: the second exposure fails the test.
+        // The first two vary by 0.07, all six by 0.03: the second exposure fails the test (the
+        // first, over one reading, has none).
         {"1.00 1.10 1.05 1.05 1.05 1.05",
          kExitTestsFailed,
          "fail",
-         {"0.0:1", "0.07:2", "0.05:1", "0.04:1", "0.03:1", "0.03:1"}},
+         {":0", "0.067339:2", "0.047616:1", "0.038878:1", "0.03367:1", "0.030115:1"}},
         // Within 0.05 at every exposure.
         {"1.00 1.02 1.01 1.01 1.01 1.01",
          kExitOK,
          "pass",
-         {"0.0:1", "0.01:1", "0.01:1", "0.01:1", "0.01:1", "0.01:1"}},
+         {":0", "0.013996:1", "0.009897:1", "0.008081:1", "0.006998:1", "0.006259:1"}},
     };
     const auto folder = kJob / ".." / "reproducibility";
     std::string job = readFile((folder / "reproducibility.xml").string());
@@ -325,7 +329,9 @@ TEST_F(Job, AReproducibilityIsJudgedOnEveryExposure) {
         EXPECT_EQ(judged(xml, "ER Exposure"), s.coefficients);
         const std::vector<std::string> kv = judged(xml, "ER kVp Avg");
         ASSERT_EQ(kv.size(), 6U);
-        for (std::size_t i = 0; i + 1 < kv.size(); ++i) {
+        // The first over one reading, none.
+        EXPECT_EQ(kv[0], ":0");
+        for (std::size_t i = 1; i + 1 < kv.size(); ++i) {
             EXPECT_EQ(kv[i], "0:0") << "exposure " << i + 1;
         }
         // Read back, the record gives the run's verdict and exit code, without a word.
@@ -1696,8 +1702,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Exposure", {"1.507204E-08:1", "1.507204E-08:1", "1.507204E-08:1"}},
                   {"Exposure Rate", {"3.014409E-08:2", "3.014409E-08:2", "3.014409E-08:2"}}},
                  {"Dose Rate 3.014409E-08 A 3E-08 Own"}},
-        // 28.2, 28.3 and 28.4 kV at 28 set: 1.07 % off, a coefficient of variation of 0.0035
-        // (0 as stored); 8 mGy is 916.38 mR, 8000 uGy or 1.004803e-7 C.
+        // 28.2, 28.3 and 28.4 kV at 28 set: 1.07 % off, a coefficient of variation of
+        // 0.003534; 8 mGy is 916.38 mR, 8000 uGy or 1.004803e-7 C.
         UnitCase{"MammoKV900R",
                  "R",
                  900,
@@ -1731,7 +1737,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Exposure", {"1.004803e-07:2", "1.004803e-07:2", "1.004803e-07:2"}}},
                  {"Dose 1.004803E-07 C 1E-07 Own"}},
         // 500 and 520 mR (4.365 and 4.5396 mGy): a mean of 0.51 R, deviation 0.01414, a
-        // coefficient of 0.0277 (0.03, above 0.02); the skin exposure (65 / (60 - 4.2))^2 x
+        // coefficient of 0.02773 (above 0.02); the skin exposure (65 / (60 - 4.2))^2 x
         // 0.51 = 0.692 R; the factor for 28 kV, 0.32 mm Al, 4.2 cm and half glandular tissue
         // 165.05 mrad/R, so 114.22 mrad: 1.1422 mGy (0.00873 Gy per R), both within 120 mrad.
         // The dosimeter gives 0.5 and 0.52 R, 0.004365 and 0.0045396 Gy, or 5.482456e-8 and
@@ -1746,7 +1752,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kAecExposures,
                  kExitTestsFailed,
                  nullptr,
-                 {{"ER Coefficient of Variation Exposure", {"0.03:2", "0.03:2"}},
+                 {{"ER Coefficient of Variation Exposure", {"0.02773:2", "0.02773:2"}},
                   {"ER Computed Average Glandular Dose", {"114.22:1", "114.22:1"}}},
                  {"Computed Average Glandular Dose 114.22 mrad 120 Own",
                   "Energy Corrected Mean Values 0.51 R", "Inverse Square Corrected Skin 0.692"}},
@@ -1758,7 +1764,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kAecExposures,
                  kExitTestsFailed,
                  nullptr,
-                 {{"ER Coefficient of Variation Exposure", {"0.03:2", "0.03:2"}},
+                 {{"ER Coefficient of Variation Exposure", {"0.02773:2", "0.02773:2"}},
                   {"ER Computed Average Glandular Dose", {"1.1422:1", "1.1422:1"}}},
                  {"Computed Average Glandular Dose 1.1422 mGy 1.2 Own",
                   "Energy Corrected Mean Values 0.0044523 Gy",
@@ -1806,7 +1812,7 @@ INSTANTIATE_TEST_SUITE_P(
             kAecExposures,
             kExitTestsFailed,
             nullptr,
-            {{"ER Coefficient of Variation Exposure", {"0.03:2", "0.03:2"}}},
+            {{"ER Coefficient of Variation Exposure", {"0.02773:2", "0.02773:2"}}},
             {"Dose 5.482456E-08 C\n", "SD Dose 1.55067", "Inverse Square Corrected Skin 7.588"}},
         // 8.3 mGy in 1.1 s: 950.74 mR, 864.31 mR/s and 7.55 mGy/s, below 8; 1.042483e-7 C and
         // 9.477119e-8 A on the dosimeter.
@@ -1884,7 +1890,7 @@ TEST_F(Job, AnMasMeterAloneIsPrintedAsMeasured) {
         << output();
     const std::string text = pdfText(file("mas.pdf"), file("mas.txt"));
     for (const char* printed : {"mAs 10.1 mAs not judged Own\n", "mAs 9.9 mAs not judged Own\n",
-                                "CV mAs 0.02 0.05 Own", "Avg mAs 10.06667 mAs"}) {
+                                "CV mAs 0.015174 0.05 Own", "Avg mAs 10.06667 mAs"}) {
         EXPECT_THAT(text, HasSubstr(printed)) << text;
     }
     // The mAs meter alone has no measurement settings: no configuration table is printed.

@@ -32,7 +32,8 @@ const std::filesystem::path kReadBackJobs = std::filesystem::path(OVANT_JOB_DIR)
 
 // Three series in one run: test 900 at 20 kV whose error is 5 %, 5.25 % and 5.5 % (over its
 // limit from exposure 2), test 1100 of two exposures 8 and 8.1 mGy, and test 100 of six doses
-// whose coefficient of variation is 0.07 after two exposures, 0.03 after six (limit 0.05).
+// whose coefficient of variation is 0.067339 after two exposures, 0.030115 after six (limit
+// 0.05; none over the first reading alone).
 constexpr const char* kSeries = R"(<TestTemplate>
   <SelectedStandards><Standard ID="OWN" Name="Series"/></SelectedStandards>
   <TestElement PlugIn="Halvex" TestID="900">
@@ -111,15 +112,29 @@ std::vector<std::string> storedRows(const std::string& xml, const std::string& k
 
 // The results in the form that keeps neither the standards judged against nor the limits beside
 // each row's status: test 100's coefficients of the kV readings before its last exposure
-// passed, as their evaluation passes them.
+// passed, as their evaluation passes them, and its first coefficients, over one reading, 0 and
+// passed.
 std::string withoutJudgedByOrLimits(std::string xml) {
     xml = std::regex_replace(xml, std::regex(R"(\s*<JudgedBy>[\s\S]*?</JudgedBy>)"), "");
     xml = std::regex_replace(xml, std::regex(R"((<Status Code="\d">)[^<]+(</Status>))"), "$1$2");
+    for (const std::string key : {"ER Exposure", "ER kVp Avg"}) {
+        const auto at = xml.find("<Measurement Key=\"" + key + "\">");
+        const auto end = xml.find("</Measurement>", at);
+        const auto value = xml.find("<Value", at);
+        const auto status = xml.find("<Status Code=\"0\">", at);
+        if (value < end && status < end) {
+            xml.replace(status, 17, "<Status Code=\"1\">");
+            xml.replace(value, xml.find("</Value>", value) - value, "<Value Type=\"1\">0");
+        }
+    }
     const std::string kv = "<Measurement Key=\"ER kVp Avg\">";
     const auto last = xml.rfind(kv);
     for (auto at = xml.find(kv); at != std::string::npos && at != last; at = xml.find(kv, at + 1)) {
+        const auto end = xml.find("</Measurement>", at);
         const auto status = xml.find("<Status Code=\"0\">", at);
-        xml.replace(status, 17, "<Status Code=\"1\">");
+        if (status < end) {
+            xml.replace(status, 17, "<Status Code=\"1\">");
+        }
     }
     return xml;
 }
@@ -179,16 +194,16 @@ TEST_F(ReadBack, SeriesReadBackAsTheirRunJudgedThem) {
     const auto cv = storedRows(xml, "ER Coefficient of Variation Exposure");
     ASSERT_EQ(cv.size(), 2U);
     EXPECT_EQ(cv[0], cv[1]);
-    EXPECT_EQ(cv[1], "0.01:1");
+    EXPECT_EQ(cv[1], "0.008784:1");
     const auto dose = storedRows(xml, "ER Computed Average Glandular Dose");
     ASSERT_EQ(dose.size(), 2U);
     EXPECT_EQ(dose[0], dose[1]);
     EXPECT_THAT(dose[1], ::testing::EndsWith(":1"));
-    EXPECT_EQ(
-        storedRows(xml, "ER Exposure"),
-        (std::vector<std::string>{"0.0:1", "0.07:2", "0.05:1", "0.04:1", "0.03:1", "0.03:1"}));
+    EXPECT_EQ(storedRows(xml, "ER Exposure"),
+              (std::vector<std::string>{":0", "0.067339:2", "0.047616:1", "0.038878:1", "0.03367:1",
+                                        "0.030115:1"}));
     EXPECT_EQ(storedRows(xml, "ER kVp Avg"),
-              (std::vector<std::string>{"0:0", "0:0", "0:0", "0:0", "0:0", "0:1"}));
+              (std::vector<std::string>{":0", "0:0", "0:0", "0:0", "0:0", "0:1"}));
 
     // The last build's: test 900's and 1100's values so far, passed without limits.
     std::string lastBuild = xml;
@@ -218,7 +233,7 @@ TEST_F(ReadBack, SeriesReadBackAsTheirRunJudgedThem) {
         EXPECT_THAT(text, HasSubstr("Verdict fail (3 tests: 1 pass, 2 fail)"));
         // Every judged row where it counts: the dose's coefficient of exposure 2 fails there.
         EXPECT_THAT(text,
-                    HasSubstr("CV Exposure (exposures 1 to 2) 0.07 0.05 Series \xE2\x9C\x97"));
+                    HasSubstr("CV Exposure (exposures 1 to 2) 0.067339 0.05 Series \xE2\x9C\x97"));
     }
     // A copy of the last value edited by hand is told, and judged as the last one's.
     std::string edited = xml;

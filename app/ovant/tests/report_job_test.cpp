@@ -427,15 +427,15 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
          "(line 209, column 7) is not what its stored readings and set-points give, \"16.0\": it "
          "is judged on that\n  Judged again: The stored value \"0.02\" of \"CL\" of test 300 in "
          "exposure 2 (line 215, column 7) is not what its stored readings and set-points give, "
-         "\"0.08\": it is judged on that\n  Judged again: The stored value \"-0.11\" of \"CL\" of "
-         "test 300 in exposure 3 (line 281, column 7) is not what its stored readings and "
-         "set-points give, \"-0.17\"",
-         "CL -0.17 0.1 -0.1 Site limits \xE2\x9C\x97\n", "Exposure/mAs 14.32", kJudgedAgain},
+         "\"0.07563\": it is judged on that\n  Judged again: The stored value \"-0.11\" of \"CL\" "
+         "of test 300 in exposure 3 (line 281, column 7) is not what its stored readings and "
+         "set-points give, \"-0.165756\"",
+         "CL -0.165756 0.1 -0.1 Site limits \xE2\x9C\x97\n", "Exposure/mAs 14.32", kJudgedAgain},
         {"a set-point changed", "<MachinemAs1>", "<MachinemAs1>12.5<", "<MachinemAs1>10<",
          kExitFailed,
          "Judged again: The stored value \"14.32\" of \"Exposure/mAs\" of test 300 in exposure 2 "
          "(line 209, column 7) is not what its stored readings and set-points give, \"17.9\"",
-         "CL 0.13 0.1 -0.1 Site limits \xE2\x9C\x97\n", "Exposure/mAs 14.32", kJudgedAgain},
+         "CL 0.131122 0.1 -0.1 Site limits \xE2\x9C\x97\n", "Exposure/mAs 14.32", kJudgedAgain},
         // A row an exposure does not store (its key made one of no row) is told as not stored,
         // never with the exposure before's value and place.
         {"a row an exposure does not store", "<Value Type=\"5\">14.32</Value>",
@@ -448,7 +448,7 @@ TEST_F(ReportJob, StoredValuesThatDoNotReadArePassedOver) {
         {"an adjacency changed in the configuration", "<MachineAdjacent2>", "<MachineAdjacent2>1<",
          "<MachineAdjacent2>0<", kExitFailed,
          "Judged again: The stored value \"1\" of \"Adjacent\" of test 300 in exposure 3 (line ",
-         " Exposure 3\n Adjacent 0\n", "CL -0.11 0.1 -0.1", kJudgedAgain},
+         " Exposure 3\n Adjacent 0\n", "CL -0.11137 0.1 -0.1", kJudgedAgain},
         {"a row's set value changed", "TestID=\"300\"", "<PresetValue>80<", "<PresetValue>82<",
          kExitFailed,
          "Judged again: The stored set value \"82\" of \"kVp Avg\" in exposure 1 (line 98, "
@@ -573,7 +573,7 @@ TEST_F(ReportJob, OnlyWhatJudgedARowStandsBesideIt) {
             std::regex_search(text, std::regex(R"(\n\s*Exposure 3\s*\n\s*Adjacent\s+yes\s*\n)")))
             << locale;
         EXPECT_TRUE(std::regex_search(
-            text, std::regex(R"(\n\s*CL\s+-0)" + comma + R"(11\s+not judged\s*\n)")))
+            text, std::regex(R"(\n\s*CL\s+-0)" + comma + R"(11137\s+not judged\s*\n)")))
             << locale;
         Items standing;
         for (const auto& item : resultTable(text, "Reproducibility: pass", site)) {
@@ -581,9 +581,9 @@ TEST_F(ReportJob, OnlyWhatJudgedARowStandsBesideIt) {
                 standing.push_back(item);
             }
         }
-        // The coefficient of the dose is judged in every exposure, over those so far.
-        EXPECT_EQ(standing, (Items{"CV Exposure (exposure 1) (" + site + ")",
-                                   "CV Exposure (exposures 1 to 2) (" + site + ")",
+        // The coefficient of the dose is judged in every exposure, over those so far, but the
+        // first's: over one reading, it is none.
+        EXPECT_EQ(standing, (Items{"CV Exposure (exposures 1 to 2) (" + site + ")",
                                    "CV Exposure (" + site + ")"}))
             << locale;
         EXPECT_TRUE(
@@ -605,8 +605,8 @@ TEST_F(ReportJob, OnlyWhatJudgedARowStandsBesideIt) {
 }
 
 // Each mark beside the limit it broke, and every stored row on paper, in both locales. The
-// two-standards job: the coefficient 0.03 meets the physicist's 0.1 and breaks the second
-// site's 0.02, so the mark stands beside the site's limits alone; 0.01 meets both. The
+// two-standards job: the coefficient 0.030324 meets the physicist's 0.1 and breaks the second
+// site's 0.02, so the mark stands beside the site's limits alone; 0.010163 meets both. The
 // exposure-rates job judges each exposure's rate by its own limit; with the third left out,
 // the third rate prints "not judged" where the standard would stand and the test is not
 // evaluated.
@@ -660,11 +660,12 @@ TEST_F(ReportJob, EachMarkStandsBesideTheLimitItBrokeAndEveryStoredRowPrints) {
         const std::string physicist = "0" + d + "1 -0" + d + "1 Physicist linearity\n 0" + d +
                                       "02 -0" + d + "02 Second site linearity";
         const std::string linearity = printed(0);
-        EXPECT_TRUE(holds(linearity, "\n CL 0" + d + "03 " + physicist + " " + mark + "\n"))
+        EXPECT_TRUE(holds(linearity, "\n CL 0" + d + "030324 " + physicist + " " + mark + "\n"))
             << locale << "\n"
             << linearity;
-        EXPECT_TRUE(holds(linearity, "\n CL 0" + d + "01 " + physicist + "\n")) << locale << "\n"
-                                                                                << linearity;
+        EXPECT_TRUE(holds(linearity, "\n CL 0" + d + "010163 " + physicist + "\n"))
+            << locale << "\n"
+            << linearity;
         EXPECT_FALSE(holds(linearity, "Physicist linearity " + mark)) << locale;
         // Every rate judged by its own limit, and with the third limit left out, that rate
         // not judged: on paper all the same, with the readings of each exposure.

@@ -353,7 +353,8 @@ const TemplateMistake kTemplateMistakes[] = {
      "exposures 2 and 3: \"CL\" is judged by the other standards alone: the limits of \"ER "
      "Adjacent\" in the standard \"SITE\" judge nothing",
      kExitFailed, "", false, "",
-     "CL 0.03 0.1 -0.1 Physicist linearity\n not judged Second site linearity\n", "\xE2\x9C\x97"},
+     "CL 0.030324 0.1 -0.1 Physicist linearity\n not judged Second site linearity\n",
+     "\xE2\x9C\x97"},
     // One bound that does not read: the other judges alone what breaks it, and nothing else;
     // no mark stands without the limit it broke.
     {"template-mistakes/high-limit-not-a-number.xml", "linearity",
@@ -362,8 +363,8 @@ const TemplateMistake kTemplateMistakes[] = {
      "column 11)",
      "fail; a limit judged nothing", kExitFailed,
      "exposure 3: \"CL\" fails the bound that read; the other judged nothing: the high limit",
-     kExitFailed, "", false, "", "CL -0.11 -0.1 Linearity limits \xE2\x9C\x97\n",
-     "CL 0.02 \xE2\x9C\x97"},
+     kExitFailed, "", false, "", "CL -0.11137 -0.1 Linearity limits \xE2\x9C\x97\n",
+     "CL 0.020306 \xE2\x9C\x97"},
     // A limit that was written and did not read is named, never taken for one left out.
     {"template-mistakes/limits-with-a-decimal-comma.xml", "kvp-accuracy",
      "Passed over: The high limit \"5,0\" of the form \"Y\" of \"ER RA Percentage kVp Avg "
@@ -380,7 +381,7 @@ const TemplateMistake kTemplateMistakes[] = {
      "not evaluated", kExitFailed,
      "exposures 2 and 3: \"CL\" is not judged: the low limit \"-0.1.\" of \"ER Adjacent\" in the "
      "standard \"OWN\" does not read",
-     kExitFailed, "", false, "", "CL -0.11 not judged Linearity limits\n", "\xE2\x9C\x97"},
+     kExitFailed, "", false, "", "CL -0.11137 not judged Linearity limits\n", "\xE2\x9C\x97"},
     {"template-mistakes-reading/low-above-high-without-form.xml", "linearity",
      "Passed over: The limits of \"ER Adjacent\" in the standard \"OWN\" judge nothing: its low "
      "limit \"0.1\" lies above its high limit \"-0.1\" (line 23, column 9)",

@@ -430,7 +430,7 @@ std::string CConfigCommon::GetmASCV() const {
     automation::skipOnError([&] {
         const double mean = sum / rows;
         const double sd = StandardDeviation(TextColumn::fromVector(values));
-        result = automation::Format(sd / mean, "0.0#");
+        result = automation::Format(sd / mean, kCoefficientFormat);
     });
     return result;
 }

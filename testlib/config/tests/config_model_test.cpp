@@ -194,13 +194,13 @@ TEST_F(ConfigModel, MasCoefficientOfVariation) {
     };
     const std::vector<Case> cases = {
         {{"10", "10"}, 2, "0.0"},
-        {{"10", "12"}, 2, "0.13"},
+        {{"10", "12"}, 2, "0.128565"},
         {{"10", "OL"}, 2, ""},
         {{"0", "0"}, 2, ""},
         {{"10"}, 1, ""},
         // Mean and deviation over the rows held, up to the count.
-        {{"10", "12", "1000"}, 2, "0.13"},
-        {{"10", "12"}, 5, "0.13"},
+        {{"10", "12", "1000"}, 2, "0.128565"},
+        {{"10", "12"}, 5, "0.128565"},
         // A set-point left empty (left out, or one that did not read) is no 0.
         {{"10", ""}, 2, ""},
     };

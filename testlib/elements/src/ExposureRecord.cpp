@@ -56,6 +56,14 @@ std::string significant(Number value) {
                                           : std::string();
 }
 
+// A coefficient (of variation, of linearity) to the six decimals a limit judges it by, so
+// that one just over its limit is never written at it.
+std::string coefficient(Number value) {
+    return value && std::isfinite(*value)
+               ? point(automation::Format(automation::Variant(*value), kCoefficientFormat))
+               : std::string();
+}
+
 bool isNumber(const std::string& reading) {
     return IsInRangeReading(reading);
 }
@@ -86,8 +94,8 @@ double sampleDeviation(const std::vector<std::string>& values) {
 
 // How test 100 writes an average: the detector's to two decimals, as its readings in mR, uGy
 // and kV have them; the dosimeter's and the mAs meter's, in C or Gy near 1e-8 and 0.001, to
-// their significant digits. A coefficient of variation, which a "CV" limit judges, has two
-// decimals either way.
+// their significant digits. A coefficient of variation, which a "CV" limit judges, has six
+// decimals either way, and none over a single reading: that varies about nothing.
 enum class Average { TwoDecimals, Significant };
 
 // Average and coefficient of variation of test 100; empty when a mark is among the values.
@@ -110,9 +118,12 @@ std::pair<std::string, std::string> averageAndCv(const std::vector<std::string>&
     if (!(average > 0)) {
         return {significant(average), {}};  // no variation about a mean of 0
     }
-    const double cv = StandardDeviation(numbers) / average;
-    return {written == Average::TwoDecimals ? twoDecimals(average) : significant(average),
-            twoDecimals(cv)};
+    std::string averageText =
+        written == Average::TwoDecimals ? twoDecimals(average) : significant(average);
+    if (numbers.size() < 2) {
+        return {std::move(averageText), {}};
+    }
+    return {std::move(averageText), coefficient(StandardDeviation(numbers) / average)};
 }
 
 // The air kerma of one milliroentgen, in mGy.
@@ -170,7 +181,7 @@ Aec aecValues(const CConfigCommon& c, const std::vector<std::string>& readings, 
         sd = sampleDeviation(scaled);
         if (set.factor) {
             mean = sum / static_cast<double>(readings.size()) * *set.factor;
-            if (*mean > 0) {
+            if (*mean > 0 && readings.size() > 1) {
                 cv = *sd / *mean;
             }
             if (set.geometry()) {
@@ -217,7 +228,7 @@ Aec aecValues(const CConfigCommon& c, const std::vector<std::string>& readings, 
     return a;
 }
 
-// The AEC values as both records write them: the coefficient of variation to two decimals and
+// The AEC values as both records write them: the coefficient of variation to six decimals and
 // the glandular dose to the places of mrad, which limits judge; the rest to their significant
 // digits, so that the glandular dose can be worked out again from the skin exposure and the
 // factor printed.
@@ -226,7 +237,7 @@ struct AecFields {
 };
 
 AecFields written(const Aec& a, bool gray) {
-    return {significant(a.mean), significant(a.sd),     twoDecimals(a.cv),
+    return {significant(a.mean), significant(a.sd),     coefficient(a.cv),
             significant(a.ese),  significant(a.factor), glandularDose(a.agd, gray)};
 }
 
@@ -443,7 +454,7 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
                 }
                 const double p = number(previous), current = number(xText);
                 if (p + current > 0) {
-                    linearity = twoDecimals(DecimalDifference(current, p) / (current + p));
+                    linearity = coefficient(DecimalDifference(current, p) / (current + p));
                 }
             });
             b.add(xText);
@@ -514,15 +525,16 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
                     if (nominalRead && nominal > 0) {
                         percent = *deviation / nominal * 100;
                     }
-                    if (*mean > 0) {
+                    if (*mean > 0 && values.size() > 1) {
                         cv = *sd / *mean;
                     }
                 }
             });
             const Number tolerance = nominalRead ? Number(nominal * 0.05) : std::nullopt;
-            for (const auto& v : {mean4, sd4, mean, sd, deviation, tolerance, percent, cv}) {
+            for (const auto& v : {mean4, sd4, mean, sd, deviation, tolerance, percent}) {
                 b.add(twoDecimals(v));
             }
+            b.add(coefficient(cv));
             break;
         }
         case kMammoAec: {

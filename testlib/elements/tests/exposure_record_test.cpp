@@ -37,6 +37,10 @@ struct FakeStore {
     }
 };
 
+Fields fieldsOf(const std::string& record) {
+    return automation::Split(record, ",").values();
+}
+
 class ExposureRecordTest : public testing::TestlibTest {
   protected:
     Fields build(std::int32_t testID, const DataReadings& r, std::uint8_t exposure = 0) {
@@ -84,7 +88,7 @@ TEST_F(ExposureRecordTest, ReadingsKeepTheirTextWithAPoint) {
         EXPECT_EQ(f[2], "OL");
         EXPECT_EQ(f[8], "1.5") << "average of one reading";
         EXPECT_EQ(f[9], "") << "no average over a mark";
-        EXPECT_EQ(f[15], "0.0");
+        EXPECT_EQ(f[15], "") << "no coefficient of variation over one reading";
         EXPECT_EQ(f[16], "");
         config.pNoOfExposures(0);
         EXPECT_EQ(build(100, r)[0], "");
@@ -103,7 +107,7 @@ TEST_F(ExposureRecordTest, Reproducibility) {
         store.columns[2] = {"80.12"};
         f = build(100, kv("80.50"), 1);
         EXPECT_EQ(f[8], "80.31");
-        EXPECT_EQ(f[15], "0.0");
+        EXPECT_EQ(f[15], "0.003346");
     }
 }
 
@@ -145,7 +149,8 @@ TEST_F(ExposureRecordTest, MammographicKvp) {
         config.pMachineKV(28);
         store.columns[2] = {"27.5", "28.0", "28.5", "28.0"};
         const Fields f = build(900, kv("27.9"), 4);
-        const Fields expected = {"28.0", "0.41", "27.98", "0.36", "-0.02", "1.4", "-0.07", "0.01"};
+        const Fields expected = {"28.0",  "0.41", "27.98", "0.36",
+                                 "-0.02", "1.4",  "-0.07", "0.012737"};
         EXPECT_EQ(Fields(f.begin() + 8, f.end()), expected);
         store.columns[2] = {"27.5", "28.0", "28.5", "28.0", "OL"};
         const Fields marked = build(900, kv("OL"), 4);
@@ -173,12 +178,12 @@ TEST_F(ExposureRecordTest, HalvesRoundAwayFromZeroInEveryDerivedRow) {
          "80.13"},
         {"absolute kVp error 70.035 - 70", 200,
          [](CConfigCommon& c, FakeStore&) { c.SetValue(0, 4, "70"); }, kv("70.035"), 0, 9, "0.04"},
-        {"coefficient of linearity (0.09 - 0.07) / 0.16", 300,
+        {"coefficient of linearity (0.09 - 0.07) / 0.16, to six decimals", 300,
          [](CConfigCommon& c, FakeStore& s) {
              c.SetValue(1, 4, "10");
              s.values[{0, 10}] = "0.07";
          },
-         kv("80", "0.9"), 1, 10, "0.13"},
+         kv("80", "0.9"), 1, 10, "0.125"},
         {"fluoroscopic kVp error 60.315 against 60", 500,
          [](CConfigCommon& c, FakeStore&) { c.SetValue(0, 2, "60"); }, kv("60.315"), 0, 8, "0.53"},
         {"mean kVp 28.525", 900,
@@ -274,7 +279,7 @@ TEST_F(ExposureRecordTest, AecAndGlandularDose) {
         // (114.2202), to two decimals.
         EXPECT_EQ(f[8], "0.51");
         EXPECT_EQ(f[9], "0.01414214");
-        EXPECT_EQ(f[10], "0.03");
+        EXPECT_EQ(f[10], "0.02773");
         EXPECT_EQ(f[12], "0.6920357");
         EXPECT_EQ(f[13], "165.0459");
         EXPECT_EQ(f[14], "114.22");
@@ -303,6 +308,66 @@ TEST_F(ExposureRecordTest, AecAndGlandularDose) {
     EXPECT_EQ(f[14], "");
     EXPECT_EQ(RegistrySettings::Dose78(), 0);
     EXPECT_EQ(RegistrySettings::Dose80(), 0);
+}
+
+// A coefficient is written to the six decimals a limit judges it by: a coefficient of variation
+// of 100 and 107.34 is 0.050064, just over a limit of 0.05, never written as 0.05 at it; over a
+// single reading it varies about nothing and is written as none. The coefficient of linearity
+// likewise (0.01 / 0.27).
+TEST_F(ExposureRecordTest, CoefficientsKeepSixDecimalsAndNoneOverOneReading) {
+    struct Case {
+        const char* what;
+        std::uint8_t column;  // of the reading the coefficient is of
+        std::size_t field;    // of the coefficient
+        std::function<Fields(const std::string& reading, std::uint8_t exposure)> build;
+    };
+    const auto dosimeter = [&](const std::string& reading, std::uint8_t exposure) {
+        config.TVMode(0);
+        config.OwnerTestID(100);
+        return fieldsOf(BuildDosimeterRecord(config, 100, exposure, false, store.view(),
+                                             {"22", "760", "1", "0.1", reading, "1", "300"}));
+    };
+    const auto masMeter = [&](const std::string& reading, std::uint8_t exposure) {
+        config.DetectorName(2);
+        config.OwnerTestID(100);
+        return fieldsOf(
+            BuildMasRecord(config, 100, exposure, false, store.view(), {reading, "1", "1", "1"}));
+    };
+    const Case cases[] = {
+        {"a kV reading of test 100", 2, 15,
+         [&](const std::string& r, std::uint8_t n) { return build(100, kv(r), n); }},
+        {"the dosimeter's dose", 2, 10, dosimeter},
+        {"the mAs meter's mA", 2, 9, masMeter},
+        {"test 900's kVp", 2, 15,
+         [&](const std::string& r, std::uint8_t n) { return build(900, kv(r), n); }},
+        {"test 1100's exposure", 5, 10,
+         [&](const std::string& r, std::uint8_t n) {
+             setAec(config);
+             return build(1100, kv("28", r), n);
+         }},
+    };
+    for (const char* locale : kLocales) {
+        const ScopedLocale scoped(LocaleSettings::fromName(locale));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " " + locale);
+            store = {};
+            Fields f = c.build("100", 0);
+            ASSERT_GT(f.size(), c.field);
+            EXPECT_EQ(f[c.field], "") << "over one reading";
+            store.columns[c.column] = {"100"};
+            f = c.build("107.34", 1);
+            ASSERT_GT(f.size(), c.field);
+            EXPECT_EQ(f[c.field], "0.050064");
+        }
+        config.DetectorName(1);
+        config.GeneratorSetup(1);
+        config.pNoOfExposures(2);
+        config.OwnerTestID(300);
+        config.SetValue(1, 4, "20");
+        store = {};
+        store.values[{0, 10}] = "0.13";
+        EXPECT_EQ(build(300, kv("80", "2.8"), 1)[10], "0.037037");
+    }
 }
 
 TEST_F(ExposureRecordTest, RadiationOutput) {
@@ -350,13 +415,10 @@ TEST_F(ExposureRecordTest, BadReadingsGiveEmptyOrFiniteValues) {
     }
 }
 
-Fields fieldsOf(const std::string& record) {
-    return automation::Split(record, ",").values();
-}
-
 // The dosimeter's and the mAs meter's averages keep the seven significant digits of their
 // readings, in C near 1e-8 as in R; their coefficients of variation, judged by "CV" limits,
-// have two decimals as the detector's: no arithmetic noise in fifteen digits.
+// have six decimals as the detector's (none over one reading): no arithmetic noise in fifteen
+// digits.
 TEST_F(ExposureRecordTest, DosimeterStatisticsKeepTheReadingsDigits) {
     struct Case {
         const char* name;
@@ -364,10 +426,10 @@ TEST_F(ExposureRecordTest, DosimeterStatisticsKeepTheReadingsDigits) {
         std::string current, average, cv;
     };
     const Case cases[] = {
-        {"C", {"1.482084e-08", "1.507204e-08"}, "1.532324E-08", "1.507204E-08", "0.02"},
-        {"R", {"0.1351661", "0.137457"}, "0.139748", "0.137457", "0.02"},
-        {"A", {"1.482084E-07", "1.507204E-07"}, "1.532324E-07", "1.507204E-07", "0.02"},
-        {"one reading", {}, "0.1351661", "0.1351661", "0.0"},
+        {"C", {"1.482084e-08", "1.507204e-08"}, "1.532324E-08", "1.507204E-08", "0.016667"},
+        {"R", {"0.1351661", "0.137457"}, "0.139748", "0.137457", "0.016667"},
+        {"A", {"1.482084E-07", "1.507204E-07"}, "1.532324E-07", "1.507204E-07", "0.016667"},
+        {"one reading", {}, "0.1351661", "0.1351661", ""},
     };
     config.TVMode(0);
     config.OwnerTestID(100);
@@ -447,7 +509,7 @@ TEST_F(ExposureRecordTest, DosimeterAndMasMeterRecords) {
     Fields f = fieldsOf(BuildDosimeterRecord(config, 100, 0, false, store.view(), d));
     EXPECT_EQ(f[5], "1.01");
     EXPECT_EQ(f[8], "100") << "average dose";
-    EXPECT_EQ(f[10], "0.0") << "CV of one value, as the detector's";
+    EXPECT_EQ(f[10], "") << "no CV of one value, as the detector's";
 
     // The linearity record takes the adjacent flag as the configuration holds it.
     config.OwnerTestID(300);

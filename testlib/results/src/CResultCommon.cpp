@@ -244,10 +244,10 @@ void CResultCommon::addMasStatisticsRows() {
     addRow(kAvgMAsKey, "25617::Avg mAs", "22103::mAs", 1, "0.0###");
     addRow(kAvgMAsPulseKey, "25618::Avg mAs/Pulse", "", 1, "0.0###");
     addRow(kAvgDosemAsKey, "25619::Avg Dose/mAs", "", 1, "0.0###");
-    addRow(kCVMAKey, "25620::CV mA", "", 1, "0.0###");
-    addRow(kCVMAsKey, "25621::CV mAs", "", 1, "0.0###");
-    addRow(kCVMAsPulseKey, "25622::CV mAs/Pulse", "", 1, "0.0###");
-    addRow(kCVDosemAsKey, "25623::CV Dose/mAs", "", 1, "0.0###");
+    addRow(kCVMAKey, "25620::CV mA", "", 1, kCoefficientFormat);
+    addRow(kCVMAsKey, "25621::CV mAs", "", 1, kCoefficientFormat);
+    addRow(kCVMAsPulseKey, "25622::CV mAs/Pulse", "", 1, kCoefficientFormat);
+    addRow(kCVDosemAsKey, "25623::CV Dose/mAs", "", 1, kCoefficientFormat);
 }
 
 void CResultCommon::Initialize(const std::shared_ptr<host::IConfigData>& cceconfig) {
@@ -343,6 +343,7 @@ void CResultCommon::AddCalculatedMeasurements(const CConfigCommon* config) {
     const bool timeInMs = fluoro || config->MeasurementTimeUnit() == 1;
     const std::string percent = "%";
     const std::string f4 = "0.0###";
+    const std::string cf = kCoefficientFormat;
     switch (testID_) {
         case kRadioRepro:
             if (halvex) {
@@ -365,22 +366,22 @@ void CResultCommon::AddCalculatedMeasurements(const CConfigCommon* config) {
                     addRow(kAvgMAsPulseKey, "25618::Avg mAs/Pulse", "", 1, f4);
                     addRow(kAvgDosemAsKey, "25619::Avg Dose/mAs", "", 1, f4);
                 }
-                addRow(kKVpAvgKey, "22513::CV kVp Avg", "", 1, f4);
-                addRow(kKVpMaxKey, "22514::CV kVp Max", "", 1, f4);
-                addRow(kKVPPVKey, "22515::CV kV PPV", "", 1, f4);
-                addRow(kExposureValueKey, "22516::CV Exposure", "", 1, f4);
-                addRow(kExposureRateKey, "22517::CV Exposure Rate", "", 1, f4);
+                addRow(kKVpAvgKey, "22513::CV kVp Avg", "", 1, cf);
+                addRow(kKVpMaxKey, "22514::CV kVp Max", "", 1, cf);
+                addRow(kKVPPVKey, "22515::CV kV PPV", "", 1, cf);
+                addRow(kExposureValueKey, "22516::CV Exposure", "", 1, cf);
+                addRow(kExposureRateKey, "22517::CV Exposure Rate", "", 1, cf);
                 if (timeInMs) {
-                    addRow(kExposureTimeKey, "22518::CV Exposure Time", "", 1, f4);
+                    addRow(kExposureTimeKey, "22518::CV Exposure Time", "", 1, cf);
                 } else {
-                    addRow(kExposureInPulsesKey, "22519::CV Exposure In Pulses", "", 1, f4);
+                    addRow(kExposureInPulsesKey, "22519::CV Exposure In Pulses", "", 1, cf);
                 }
-                addRow(kHVLKey, "22520::CV HVL", "", 1, f4);
+                addRow(kHVLKey, "22520::CV HVL", "", 1, cf);
                 if (detector_ == 4) {
-                    addRow(kCVMAKey, "25620::CV mA", "", 1, f4);
-                    addRow(kCVMAsKey, "25621::CV mAs", "", 1, f4);
-                    addRow(kCVMAsPulseKey, "25622::CV mAs/Pulse", "", 1, f4);
-                    addRow(kCVDosemAsKey, "25623::CV Dose/mAs", "", 1, f4);
+                    addRow(kCVMAKey, "25620::CV mA", "", 1, cf);
+                    addRow(kCVMAsKey, "25621::CV mAs", "", 1, cf);
+                    addRow(kCVMAsPulseKey, "25622::CV mAs/Pulse", "", 1, cf);
+                    addRow(kCVDosemAsKey, "25623::CV Dose/mAs", "", 1, cf);
                 }
             } else if (tavrin) {
                 const DosimeterUnits u = dosimeterUnits(*config);
@@ -389,9 +390,9 @@ void CResultCommon::AddCalculatedMeasurements(const CConfigCommon* config) {
                 }
                 addRow(kAvgExposureRateKey, "25135::AVG Dose Rate", u.rate, 5);
                 if (tvMode_ == 0) {
-                    addRow(kExposureValueKey, "25132::CV Dose", "", 1, f4);
+                    addRow(kExposureValueKey, "25132::CV Dose", "", 1, cf);
                 }
-                addRow(kExposureRateKey, "25133::CV Dose Rate", "", 1, f4);
+                addRow(kExposureRateKey, "25133::CV Dose Rate", "", 1, cf);
             }
             break;
         case kRadioAccuracy:
@@ -413,7 +414,7 @@ void CResultCommon::AddCalculatedMeasurements(const CConfigCommon* config) {
                 const std::string unit = fluoro ? (roentgen ? "23179::R/mAs" : "23181::mGy/mAs")
                                                 : (roentgen ? "23180::mR/mAs" : "23182::uGy/mAs");
                 addRow("Exposure/mAs", "22543::Exposure/mAs", unit, 5);
-                addRow(kNonAdjacentKey, "22544::CL", "", 1, f4);
+                addRow(kNonAdjacentKey, "22544::CL", "", 1, cf);
             }
             break;
         case kFluoroAccuracy:
@@ -436,7 +437,7 @@ void CResultCommon::AddCalculatedMeasurements(const CConfigCommon* config) {
                 addRow(kMeanKVpLessNominalKVpKey, "22581::Mean kVp - Nominal kVp", "22200::KV", 5);
                 addRow(kTwentiethOfNominalKVpKey, "22582::0.05 X Nominal kVp", "22200::KV", 5);
                 addRow(kPercentageErrorKey, "23134::%Error", percent, 1, f4);
-                addRow(kCVKey, "23133::CV", "", 1, f4);
+                addRow(kCVKey, "23133::CV", "", 1, cf);
             }
             break;
         case kMammoAec: {
@@ -449,11 +450,11 @@ void CResultCommon::AddCalculatedMeasurements(const CConfigCommon* config) {
                 addRow(kEnergyCorrectedMeanValuesKey, "22592::Energy Corrected Mean Values",
                        exposureUnit, 5);
                 addRow(kStandardDeviationsKey, "22593::SD Exposure", exposureUnit, 5);
-                addRow(kCoefficientOfVariationExposureKey, "22516::CV Exposure", "", 1, f4);
-                addRow(kCoefficientOfVariationMAsKey, "23132::CV mAs", "", 1, f4);
+                addRow(kCoefficientOfVariationExposureKey, "22516::CV Exposure", "", 1, cf);
+                addRow(kCoefficientOfVariationMAsKey, "23132::CV mAs", "", 1, cf);
             } else if (tavrin && tvMode_ == 0) {
                 addRow(kStandardDeviationsKey, "25138::SD Dose", exposureUnit, 5);
-                addRow(kCoefficientOfVariationExposureKey, "25139::CV Dose", "", 1, f4);
+                addRow(kCoefficientOfVariationExposureKey, "25139::CV Dose", "", 1, cf);
             }
             if (halvex || (tavrin && tvMode_ == 0)) {
                 addRow(kInverseSquareCorrectedSkinExposureKey,

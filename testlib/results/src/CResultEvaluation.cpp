@@ -273,7 +273,7 @@ bool boundsAnExposureRate(const host::IStandard& standard) {
 // (it would be taken for 0); any other row passes, and so does one its test's rule passes
 // without limits.
 std::int32_t statusOf(const CMeasurement& row, const RowJudgement& judgement) {
-    if (judgement.progress) {
+    if (judgement.progress || judgement.oneReading) {
         return host::kStatusNotEvaluated;
     }
     if (judgement.withoutLimits) {
@@ -590,6 +590,23 @@ bool CResultCommon::copiedOverTheSeries(const std::string& key) const {
              key == kComputedAverageGlandularDoseKey));
 }
 
+bool CResultCommon::overOneReading(const CMeasurement& row, std::uint8_t n,
+                                   const CConfigCommon* config) const {
+    if (!row.IsCoefficientOfVariation()) {
+        return false;
+    }
+    const std::string key = row.Key();
+    // Test 1100's coefficient of the mAs is over the set-points of every exposure.
+    if (testID_ == kMammoAec && key == kCoefficientOfVariationMAsKey) {
+        return config && config->pNoOfExposures() < 2;
+    }
+    // A copy of the latest is over every exposure stored (a redo stores none anew).
+    if (copiedOverTheSeries(key)) {
+        return std::max(n, storedCount_) < 2;
+    }
+    return testID_ == kRadioRepro && n < 2;
+}
+
 bool CResultCommon::seriesProgress(const CMeasurement& row, std::uint8_t n,
                                    std::uint8_t last) const {
     return row.StoredAsProgress() ||
@@ -649,6 +666,37 @@ RowJudgement CResultCommon::judgementOf(
     const CMeasurement& row, std::uint8_t n, const CConfigCommon* config,
     const std::vector<std::shared_ptr<host::IStandard>>& standards, const EvalFlags& flags) const {
     RowJudgement judgement;
+    const auto judgedAgainst = [&](const host::IStandard& standard) {
+        if (!judgedAgainst_) {
+            return true;  // stored before the result kept them
+        }
+        const std::pair<std::string, std::string> named{standard.ID(), standard.Name()};
+        return std::find(judgedAgainst_->begin(), judgedAgainst_->end(), named) !=
+               judgedAgainst_->end();
+    };
+    const std::string key = row.LimitLookupKey();
+    const auto meantFor = [&](const std::shared_ptr<host::IStandard>& standard) {
+        if (const auto own = std::dynamic_pointer_cast<host::Standard>(standard)) {
+            return own->JudgingOf(key, row.PresetValue(),
+                                  [&row](const std::string& form) { return row.JudgedBy(form); });
+        }
+        host::Standard::Judging judging;
+        judging.meant = row.LimitedBy(standard);
+        return judging;
+    };
+    // No measurement: the limits meant for it judge nothing, whatever value it holds (a record
+    // may hold 0 for it).
+    if (overOneReading(row, n, config)) {
+        judgement.oneReading = true;
+        for (const auto& standard : standards) {
+            automation::skipOnError([&] {
+                if (standard && judgedAgainst(*standard) && meantFor(standard).meant) {
+                    judgement.idle.push_back(standard);
+                }
+            });
+        }
+        return judgement;
+    }
     if (seriesProgress(row, n, flags.lastExposure)) {
         judgement.progress = true;
         return judgement;
@@ -666,32 +714,16 @@ RowJudgement CResultCommon::judgementOf(
                         " does not read (0 or 1 expected)";
         return judgement;
     }
-    const auto judgedAgainst = [&](const host::IStandard& standard) {
-        if (!judgedAgainst_) {
-            return true;  // stored before the result kept them
-        }
-        const std::pair<std::string, std::string> named{standard.ID(), standard.Name()};
-        return std::find(judgedAgainst_->begin(), judgedAgainst_->end(), named) !=
-               judgedAgainst_->end();
-    };
     // Held against its limits: a value (a reading out of range breaks them all).
     const std::string text = valueText(row.Value());
     const bool outOfRange = !IsInRangeReading(text);
-    const std::string key = row.LimitLookupKey();
     bool meant = false;
     for (const auto& standard : standards) {
         automation::skipOnError([&] {
             if (!standard || !judgedAgainst(*standard)) {
                 return;
             }
-            host::Standard::Judging judging;
-            if (const auto own = std::dynamic_pointer_cast<host::Standard>(standard)) {
-                judging = own->JudgingOf(key, row.PresetValue(), [&row](const std::string& form) {
-                    return row.JudgedBy(form);
-                });
-            } else {
-                judging.meant = row.LimitedBy(standard);
-            }
+            const host::Standard::Judging judging = meantFor(standard);
             // Test 700 judges each exposure's rate by a limit of its own: a standard that bounds
             // another exposure's rate and not this one's was meant to judge it all the same.
             if (!judging.meant && testID_ == kFluoroExposureRate && IsMaxExposureRateKey(key) &&
@@ -825,7 +857,14 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
         [&] { judgement = judgementOf(row, n, config.get(), heldStandards(owner), flags); });
     row.Status(statusOf(row, judgement));
     flags.judged = flags.judged || !judgement.by.empty();
-    if (judgement.withoutLimits || judgement.progress) {
+    if (row.IsCoefficientOfVariation()) {
+        auto& captions = judgement.oneReading ? flags.overOneReading : flags.coefficientsJudged;
+        if ((judgement.oneReading ? !judgement.idle.empty() : !judgement.by.empty()) &&
+            std::find(captions.begin(), captions.end(), captionOf(row)) == captions.end()) {
+            captions.push_back(captionOf(row));
+        }
+    }
+    if (judgement.withoutLimits || judgement.progress || judgement.oneReading) {
         row.Judgement(std::move(judgement));
         return;
     }
@@ -1173,6 +1212,16 @@ void CResultCommon::settleStatus(const std::shared_ptr<host::ITestElement>& owne
         flags.unjudgedBecause(count);
         status_ = status_ == host::kStatusPass ? host::kStatusNotEvaluated : status_;
     }
+    // A limit of a coefficient of variation no exposure had two readings for judged nothing.
+    for (const auto& caption : flags.overOneReading) {
+        if (whole && std::find(flags.coefficientsJudged.begin(), flags.coefficientsJudged.end(),
+                               caption) == flags.coefficientsJudged.end()) {
+            flags.judgedNothing(caption +
+                                    " is not judged: a coefficient of variation takes two "
+                                    "exposures or more, and the test has one",
+                                0);
+        }
+    }
     // A test judged whole on fewer exposures than it asks for is no pass: what it did not take
     // might have failed.
     if (whole && config && storedCount_ < config->pNoOfExposures()) {
@@ -1332,7 +1381,10 @@ std::array<std::int32_t, 3> CResultCommon::surveyKvpStatuses() const {
                 k38 = judged(row);
             } else if (row.Key() == kCVKey && k39 == 1) {
                 k39 = judged(row);
-                k36 = k38 == 1 && k39 == 1 ? 1 : 2;
+                // A coefficient not judged (over one reading) fails nothing.
+                k36 = k38 == 1 && k39 == 1                                   ? 1
+                      : k38 == host::kStatusFail || k39 == host::kStatusFail ? 2
+                                                                             : 0;
             }
         }
     }
@@ -1370,6 +1422,7 @@ void CResultCommon::computeAgain(const std::shared_ptr<host::ITestElement>& owne
         return;
     }
     const KeptSurveyStatuses kept;
+    const auto ownConfig = results::ownerConfig(owner);
     auto replay = std::make_shared<CResultCommon>();
     replay->Initialize(config);
     replay->OwnerTestID(testID_);
@@ -1415,7 +1468,9 @@ void CResultCommon::computeAgain(const std::shared_ptr<host::ITestElement>& owne
             // The adjacency is the configuration's, copied into each exposure's row: both
             // are printed, and the one judged is the configuration's.
             const bool copied = row.Key() == "Adjacent";
+            // A coefficient over one reading is none: nothing to compare (a record may hold 0).
             if (!(computedRow(row.Key()) || copied) || progress || row.Unread() ||
+                overOneReading(row, static_cast<std::uint8_t>(e + 1), ownConfig.get()) ||
                 sameValue(row.Value(), value)) {
                 continue;
             }
@@ -1462,6 +1517,14 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
             if (row.NotStored()) {
                 told.push_back(notStoredNote(row, e + 1));
                 judgedOtherwise = true;
+                continue;
+            }
+            // A coefficient over one reading is no measurement: stored as passed, or as not
+            // judged, it reads as not judged, and a 0 stored for it as none.
+            if (row.Judgement() && row.Judgement()->oneReading && was != host::kStatusFail) {
+                if (numberOf(row.Value()) == 0.0) {
+                    row.Value(automation::Variant());
+                }
                 continue;
             }
             // Progress over a series is judged by the exposure that ends it: stored as

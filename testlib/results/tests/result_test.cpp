@@ -619,11 +619,14 @@ TEST_P(Result, PerExposureAndSurveyKeys) {
     rate.all();
     EXPECT_EQ(rate.result->Status(), 2);
 
+    // (over two exposures: a coefficient of variation over one reading is none)
     Element mammo(900, 1);
+    mammo.config->pNoOfExposures(2);
     mammo.limit("ER Percentage Error", "5", "");
     mammo.limit("ER CV", "0.05", "");
     mammo.init();
     mammo.store("1,28,29,28,1,4,100,0.3,28,0.1,28,0.1,0,1.4,2,0.09", 1, 1);
+    mammo.store("1,28,29,28,1,4,100,0.3,28,0.1,28,0.1,0,1.4,2,0.09", 1, 2);
     mammo.all();
     EXPECT_EQ(RegistrySettings::kVpL36(), 2);
     EXPECT_EQ(RegistrySettings::kVpL38(), 1);
@@ -759,11 +762,13 @@ TEST_P(Result, SeriesAreJudgedAsStored) {
          2},
         {1100, 1, "ER Computed Average Glandular Dose", "Y 300 -", "310 290", "21", "11", 1},
         // Test 100: a coefficient of the dose fails the test wherever it broke its limit ...
-        {100, 1, "ER Exposure", "CV 0.05 -", "0 0.07 0.03", "122", "121", 2},
-        {100, 1, "ER Exposure", "CV 0.05 -", "0 0.03 0.03 0.07", "1112", "1112", 2},
+        // (exposure 1's coefficient, over one reading, is none: not judged, as test 100's
+        // coefficients of the kV readings before the last exposure)
+        {100, 1, "ER Exposure", "CV 0.05 -", "0 0.07 0.03", "122", "021", 2},
+        {100, 1, "ER Exposure", "CV 0.05 -", "0 0.03 0.03 0.07", "1112", "0112", 2},
         {100, 1, "ER Avg Exposure", "Y 1.15 -", "2 1.2 1.1", "222", "221", 2},
-        {100, 4, "ER CV mAs", "Y 0.05 -", "0 0.2 0.04", "122", "121", 2},
-        {100, 3, "ER Exposure", "CV 0.05 -", "0 0.03 0.03", "111", "111", 1},
+        {100, 4, "ER CV mAs", "Y 0.05 -", "0 0.2 0.04", "122", "021", 2},
+        {100, 3, "ER Exposure", "CV 0.05 -", "0 0.03 0.03", "111", "011", 1},
         // ... and a coefficient of a kV reading by the last exposure alone.
         {100, 1, "ER kVp Avg", "CV 0.05 -", "0 0.07 0.03", "121", "001", 1},
         {100, 1, "ER kV PPV", "CV 0.05 -", "0 0.03 0.07", "112", "002", 2},
@@ -806,6 +811,117 @@ TEST_P(Result, SeriesAreJudgedAsStored) {
             EXPECT_EQ(stored.Status(), c.stored[i] - '0') << "exposure " << i + 1;
         }
     }
+}
+
+// A coefficient of variation over a single reading is no measurement: test 100's of exposure 1,
+// test 900's and 1100's while one exposure is stored, test 1100's of the mAs set-points of a
+// test of one exposure. It is neither judged nor counted, whatever it holds (not a pass on a
+// stored 0); where no exposure had two readings, the limit meant for it judged
+// nothing, said in words beside the verdict that the other limits gave.
+TEST_P(Result, ACoefficientOverOneReadingIsNoMeasurement) {
+    struct Case {
+        std::int32_t test;
+        std::int32_t kind;
+        const char* row;  // the coefficient, its limit's key
+        const char* form;
+        const char* other;  // a row another limit judges, within it
+        std::uint8_t exposures;
+        bool told;  // its limit named as judging nothing
+    };
+    const Case cases[] = {
+        {100, 1, "ER Exposure", "CV", "ER Avg Exposure", 3, false},
+        {100, 1, "ER Exposure", "CV", "ER Avg Exposure", 1, true},
+        {100, 4, "ER CV mAs", "Y", "ER Avg Exposure", 1, true},
+        {900, 1, "ER CV", "Y", "ER Percentage Error", 1, true},
+        {1100, 1, "ER Coefficient of Variation Exposure", "Y", "ER Computed Average Glandular Dose",
+         1, true},
+        {1100, 1, "ER Coefficient of Variation mAs", "Y", "ER Computed Average Glandular Dose", 1,
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const char* first : {"", "0"}) {
+            SCOPED_TRACE(std::to_string(c.test) + " " + c.row + " of " +
+                         std::to_string(c.exposures) + " exposures, the first \"" + first + "\"");
+            Element e(c.test, c.kind);
+            e.config->pNoOfExposures(c.exposures);
+            e.limit(c.row, "0.05", "", c.form);
+            e.limit(c.other, "1000", "");
+            e.init();
+            for (std::uint8_t n = 1; n <= c.exposures; ++n) {
+                e.row(c.row)->Value(std::string(n == 1 ? first : "0.03"));
+                e.row(c.other)->Value(std::string("1"));
+                e.result->UpdateStatus(e.owner, e.limits->Standards(), n, false);
+                EXPECT_EQ(e.result->Status(), 1) << "so far, exposure " << int(n);
+            }
+            e.all();
+            EXPECT_EQ(e.result->Status(), 1) << e.result->StatusText();
+            const auto& single = *e.result->Snapshot(0)->Item(std::string(c.row));
+            EXPECT_EQ(single.Status(), 0);
+            ASSERT_TRUE(single.Judgement());
+            EXPECT_TRUE(single.Judgement()->oneReading);
+            EXPECT_EQ(single.Judgement()->idle.size(), 1U) << "its limit judged nothing there";
+            EXPECT_EQ(e.result->Verdict().idleLimits, c.told ? 1U : 0U);
+            EXPECT_EQ(e.result->StatusText().find(
+                          "is not judged: a coefficient of variation takes two exposures or "
+                          "more, and the test has one") != std::string::npos,
+                      c.told)
+                << e.result->StatusText();
+            if (c.test == 900) {
+                EXPECT_EQ(RegistrySettings::kVpL39(), 0) << "not judged";
+                EXPECT_EQ(RegistrySettings::kVpL36(), 0) << "failed by nothing";
+            }
+        }
+    }
+}
+
+// A coefficient just over its limit stays over it, live and read back: 0.050064 against 0.05
+// fails (written to two decimals it would read 0.05 and pass). A record stored with 0 and "pass"
+// for the coefficient over one reading of exposure 1, reads back without a word: that coefficient
+// not judged and no value, the test's verdict as signed.
+TEST_P(Result, CoefficientsReadBackAsTheyWereJudged) {
+    Element e(100, 1);
+    e.config->pNoOfExposures(3);
+    e.limit("ER Exposure", "0.05", "", "CV");
+    e.init();
+    std::uint8_t n = 0;
+    for (const char* value : {"0", "0.05", "0.050064"}) {
+        e.row("ER Exposure")->Value(std::string(value));
+        e.result->UpdateStatus(e.owner, e.limits->Standards(), ++n, false);
+    }
+    e.all();
+    ASSERT_EQ(e.result->Status(), 2);
+    auto doc = std::make_shared<host::DataDocument>();
+    doc->RootElement(e.result->Save(doc));
+    std::string xml = doc->XmlText();
+    // Exposure 1's coefficient stored as 0 and passed by the limit that judged exposure 2's.
+    const std::string key = "<Measurement Key=\"ER Exposure\">";
+    const auto first = xml.find(key);
+    const auto second = xml.find(key, first + 1);
+    ASSERT_NE(second, std::string::npos);
+    const auto textAt = xml.find('>', xml.find("<Status Code=\"1\"", second)) + 1;
+    const std::string limits = xml.substr(textAt, xml.find("</Status>", textAt) - textAt);
+    ASSERT_FALSE(limits.empty());
+    const auto status = xml.find("<Status Code=\"0\"", first);
+    ASSERT_LT(status, second);
+    xml.replace(status, xml.find("</Status>", status) - status, "<Status Code=\"1\">" + limits);
+    host::DataDocument document;
+    document.LoadXml(xml, "stored");
+    Element loaded(100, 1);
+    loaded.config->pNoOfExposures(3);
+    loaded.limit("ER Exposure", "0.05", "", "CV");
+    loaded.init();
+    auto log = std::make_shared<host::LoadLog>();
+    loaded.result->Load(document.RootElement(), log);
+    loaded.result->JudgeAgain(loaded.owner, log);
+    EXPECT_EQ(log->Text().find("Judged again"), std::string::npos) << log->Text();
+    EXPECT_EQ(loaded.result->Status(), 2);
+    const auto statusOf = [&](std::size_t exposure) {
+        return loaded.result->Snapshot(exposure)->Item(std::string("ER Exposure"))->Status();
+    };
+    EXPECT_EQ(statusOf(0), 0);
+    EXPECT_TRUE(loaded.result->Snapshot(0)->Item(std::string("ER Exposure"))->Value().isEmpty());
+    EXPECT_EQ(statusOf(1), 1);
+    EXPECT_EQ(statusOf(2), 2);
 }
 
 // A reading the run did not take (it stopped with the exposure still measured) gives nothing:

@@ -32,6 +32,12 @@ std::string general(double value) {
     return automation::Str(automation::Variant(value));
 }
 
+// A coefficient to the six decimals it is judged by, with "." as the general form.
+std::string coefficientText(double value) {
+    return automation::Replace(automation::Format(automation::Variant(value), kCoefficientFormat),
+                               ",", ".");
+}
+
 double numberOf(const std::string& text) {
     return automation::Val(automation::Replace(text, ",", "."));
 }
@@ -491,6 +497,8 @@ std::string XResultFlxGrid::valueText(host::IMeasurement& m) const {
             } else if (mDetectorType == 3 || mDetectorType == 5) {
                 text = general(x) + "*";
             }
+        } else if (m.ValueFormat() == kCoefficientFormat) {
+            text = coefficientText(x);
         } else {
             text = general(roundedKind ? automation::Round(x, 2) : x);
         }
@@ -1090,9 +1098,7 @@ void XResultFlxGrid::editKeyUp() {
             if (filled.size() >= 2 && average > 0) {
                 const double cv =
                     StandardDeviation(automation::Array<std::string>::fromVector(filled)) / average;
-                grid.TextMatrix(n + 3, mEditColumn,
-                                automation::Replace(
-                                    automation::Format(automation::Variant(cv), "0.0#"), ",", "."));
+                grid.TextMatrix(n + 3, mEditColumn, coefficientText(cv));
             }
         });
     }

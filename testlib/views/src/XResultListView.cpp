@@ -474,7 +474,8 @@ void XResultListView::ShowTestResult(const std::shared_ptr<host::ITestElement>& 
 }
 
 std::string XResultListView::cellText(const std::string& value, std::int32_t status,
-                                      const std::string& key, const std::string& unit) const {
+                                      const std::string& key, const std::string& unit,
+                                      const std::string& format) const {
     if (status == host::kStatusNotEvaluated) {
         return " ";
     }
@@ -491,6 +492,8 @@ std::string XResultListView::cellText(const std::string& value, std::int32_t sta
         } else if (mDetectorType == 3 || mDetectorType == 5) {
             text = plain(number) + "*";
         }
+    } else if (format == kCoefficientFormat) {
+        text = automation::Format(automation::Variant(numberRead(value)), kCoefficientFormat);
     } else {
         const double number = numberRead(value);
         text = mDetectorType == 1 || mDetectorType == 4 ? rounded(number) : plain(number);
@@ -507,7 +510,8 @@ void XResultListView::ShowMeasurement(host::IMeasurement& measurement, std::uint
     const std::int32_t status = measurement.Status();
     std::string value;
     automation::skipOnError([&] { value = automation::CStr(measurement.value()); });
-    const std::string text = cellText(value, status, key, measurement.Unit());
+    const std::string text =
+        cellText(value, status, key, measurement.Unit(), measurement.ValueFormat());
 
     if (sameText(key, "Import Waveform")) {
         automation::skipOnError(

@@ -357,7 +357,7 @@ TEST_P(GridClicks, HandEntryAveragesFilledRowsInvariantly) {
     grid_->txtEdit->typeText("4,0");
     EXPECT_EQ(g.TextMatrix(2, 2), "4.0");
     EXPECT_EQ(g.TextMatrix(5, 2), "3");
-    EXPECT_EQ(g.TextMatrix(6, 2), "0.47");
+    EXPECT_EQ(g.TextMatrix(6, 2), "0.471405");
     EXPECT_EQ(clicks_.back(), (std::tuple<int, int, std::string>{2, 3, "ER mA"}));
     // Past the last exposure the editor closes rather than type into another row.
     grid_->txtEdit->pressKey(13);

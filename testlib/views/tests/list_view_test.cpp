@@ -115,6 +115,21 @@ INSTANTIATE_TEST_SUITE_P(Locales, ListViewLocale,
                                            automation::testing::Separator::Comma),
                          automation::testing::separatorName);
 
+// A coefficient shows the six decimals it was judged by (0.050064 over a limit of 0.05, never
+// the detector's two, 0.05); one over a single reading, not judged, shows nothing.
+TEST_P(ListViewLocale, ACoefficientShowsTheDigitsItWasJudgedBy) {
+    setUp(1, {{"ER Exposure Rate", "Exposure Rate", 900}, {"ER CV", "CV", 900}}, {"1", "1"});
+    const auto shown = [&](const char* value, std::int32_t status) {
+        auto result = std::make_shared<fakes::FakeResult>();
+        result->measurements.push_back(std::make_shared<fakes::FakeMeasurement>(
+            "ER CV", automation::Variant(std::string(value)), status, "", kCoefficientFormat));
+        result_->ShowTestResult(std::make_shared<fakes::FakeTestElement>(900, result), 2);
+        return automation::Trim(cell(1, 3));
+    };
+    EXPECT_EQ(shown("0.050064", 2), comma() ? "0,050064" : "0.050064");
+    EXPECT_EQ(shown("", 0), "");
+}
+
 TEST_P(ListViewLocale, PhantomThicknessUnderItsHeader) {
     // Test 700 with kind 4: ten columns before the phantom thickness at header 11.
     std::vector<std::tuple<std::string, std::string, int>> columns;

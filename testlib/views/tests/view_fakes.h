@@ -21,8 +21,12 @@ namespace testlib::fakes {
 class FakeMeasurement : public host::IMeasurement {
   public:
     FakeMeasurement(std::string key, automation::Variant value, std::int32_t status = 1,
-                    std::string unit = "22140::kV")
-        : key_(std::move(key)), value_(std::move(value)), status_(status), unit_(std::move(unit)) {}
+                    std::string unit = "22140::kV", std::string format = {})
+        : key_(std::move(key)),
+          value_(std::move(value)),
+          status_(status),
+          unit_(std::move(unit)),
+          format_(std::move(format)) {}
     std::string Description() const override { return key_; }
     std::string Key() const override { return key_; }
     std::string LimitKey() const override { return key_; }
@@ -31,7 +35,7 @@ class FakeMeasurement : public host::IMeasurement {
     automation::Variant value() const override { return value_; }
     automation::Variant PresetValue() const override { return {}; }
     std::int32_t ValueType() const override { return 0; }
-    std::string ValueFormat() const override { return {}; }
+    std::string ValueFormat() const override { return format_; }
     std::int32_t Flags() const override { return 0; }
     std::string ToolTipText() const override { return {}; }
     void Load(const std::shared_ptr<host::IDataElement>&,
@@ -45,6 +49,7 @@ class FakeMeasurement : public host::IMeasurement {
     automation::Variant value_;
     std::int32_t status_;
     std::string unit_;
+    std::string format_;
 };
 
 class FakeResult : public host::IResultData, public IResultWaveforms {

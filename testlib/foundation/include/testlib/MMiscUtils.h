@@ -94,6 +94,9 @@ bool ReadsAsFlag(std::string_view text);
 double StandardDeviation(const automation::Array<std::string>& values);
 // The same of numbers already read; raises 6 when the result is not finite.
 double StandardDeviation(std::span<const double> values);
+// How a coefficient (of variation, of linearity) is written and shown: to six decimals, so a
+// value just over its limit keeps the digits that put it there (0.05004, never 0.05).
+inline constexpr const char* kCoefficientFormat = "0.0#####";
 // a - b rounded to the larger count of decimals of the two texts, as a number text of the
 // user's locale ("0.3" - "0.1" gives "0.2").
 std::string RoundedDifference(const std::string& a, const std::string& b);

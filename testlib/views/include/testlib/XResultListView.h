@@ -73,8 +73,9 @@ class XResultListView : public forms::UserControl, public IHalvexResult {
     void FitColumns();
     std::int32_t GetHorizontalScrollPos() const;
     std::int32_t GetVerticalScrollPos() const;
+    // A coefficient (its row's format kCoefficientFormat) shows the six decimals it is judged by.
     std::string cellText(const std::string& value, std::int32_t status, const std::string& key,
-                         const std::string& unit) const;
+                         const std::string& unit, const std::string& format) const;
     // What a left click on the cell would do: open it as text (1), as a number (0), not (-1).
     std::int32_t editorKind(std::int32_t column) const;
     void raiseItemClick(std::int32_t row, std::int32_t column, const std::string& key);
