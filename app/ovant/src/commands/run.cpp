@@ -1351,7 +1351,14 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     }
     // What the environment refused the run (a runtime folder or file, memory, open files),
     // where it happened: the layers between went on without it.
-    const auto environment = platform::takeEnvironmentProblems();
+    auto environment = platform::takeEnvironmentProblems();
+    // A device no program serves once the detector was lost is that loss's doing (its simulator
+    // ended without unplugging it): the loss is the cause, the library told the device.
+    if (detectorLost) {
+        std::erase_if(environment, [](const auto& problem) {
+            return problem.what == platform::Refused::device;
+        });
+    }
     for (const auto& problem : environment) {
         if (!problem.told) {  // a library told it as it happened
             err << "ovant: " << problem.text << "\n";
