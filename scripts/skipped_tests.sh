@@ -38,10 +38,13 @@ list_skipped() {
                     my ($out) = $body =~ m{<system-out>(.*?)</system-out>}s;
                     $out = plain($out // "");
                     if ($status eq "notrun") {
-                        # Skipped by CTest (its skip exit code): its last words say why.
+                        # Skipped by CTest (its skip exit code): the words the framework wrote
+                        # after "Skipped" say why, else its last words.
                         my ($message) = $body =~ m{<skipped message="([^"]*)"};
                         my @lines = grep { /\S/ } split /\n/, $out;
-                        push @skipped, "$folder  $test: " . ($lines[-1] // plain($message // ""));
+                        my ($said) = $out =~ m{: Skipped\n(.*?)\n\[  SKIPPED \]}s;
+                        push @skipped, "$folder  $test: " . (defined $said ? line($said)
+                                        : ($lines[-1] // plain($message // "")));
                         next;
                     }
                     # Skipped by the test framework: the words after "Skipped" in the case.
