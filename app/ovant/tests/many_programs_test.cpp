@@ -11,10 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -232,24 +236,49 @@ TEST_F(ManyPrograms, AJobIsJudgedWithItsOwnBuildsTemplate) {
     EXPECT_THAT(output(), HasSubstr("Configuration names " + other + ", not this program's "));
 }
 
+// A job's simulator (a process below the job's script) once it said it runs, in the log the
+// script keeps of it (its standard error); 0 while there is none.
+pid_t servingSimulator(pid_t job) {
+    for (const pid_t pid : platform::testing::descendantsOf(job)) {
+        const std::string proc = "/proc/" + std::to_string(pid);
+        std::ifstream comm(proc + "/comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "halvex-sim") {
+            continue;
+        }
+        std::error_code error;
+        const fs::path log = fs::read_symlink(proc + "/fd/2", error);
+        std::ifstream said(log);
+        const std::string text((std::istreambuf_iterator<char>(said)),
+                               std::istreambuf_iterator<char>());
+        if (!error && text.find("halvex-sim: running") != std::string::npos) {
+            return pid;
+        }
+    }
+    return 0;
+}
+
 // Two jobs of one user at once, the same job of one build: the second finds the first's
 // simulator serving the detectors and is refused at once, naming it and its job, before it removes
 // or writes anything of the job's; the first runs to its end, its outputs and log its own.
 TEST_F(ManyPrograms, TwoJobsAtOnceKeepApartAndTheSecondNamesTheFirst) {
     const fs::path folder = job("twice", "radiographic");
     ChildProcess first(script(folder));
-    bool refused = false;
-    std::string second;
-    const int exit = first.finish([&](const std::string& line) {
-        if (refused || line.find("  exposure 1 of ") == std::string::npos) {
-            return;
-        }
-        ChildProcess again(script(folder));
-        EXPECT_EQ(again.finish(), kExitFailed) << again.all;
-        second = again.all;
-        refused = true;
-    });
-    EXPECT_TRUE(refused) << first.all;
+    // The first's simulator is held while the second tries: however late this process reads
+    // the first's lines, it still serves its detectors then (the first's run waits meanwhile).
+    pid_t simulator = 0;
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while ((simulator = servingSimulator(first.pid())) == 0 &&
+           std::chrono::steady_clock::now() < bound) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(simulator, 0) << "the first job's simulator did not say it runs within 120 s";
+    ::kill(simulator, SIGSTOP);
+    ChildProcess again(script(folder));
+    EXPECT_EQ(again.finish(), kExitFailed) << again.all;
+    ::kill(simulator, SIGCONT);
+    const std::string second = again.all;
+    const int exit = first.finish();
     EXPECT_THAT(second, HasSubstr("run.sh: the simulator could not start: halvex-sim: the USB "
                                   "device folder "));
     EXPECT_THAT(second, HasSubstr(" holds detectors another simulator serves: halvex-4-100001, "
