@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -167,8 +168,17 @@ std::vector<std::string> judged(const std::string& xml, const std::string& key) 
     for (auto at = xml.find(start); at != std::string::npos; at = xml.find(start, at + 1)) {
         const auto value = xml.find('>', xml.find("<Value", at)) + 1;
         const auto code = xml.find("<Status Code=\"", at) + 14;
-        found.push_back(xml.substr(value, xml.find('<', value) - value) + ":" +
-                        xml.substr(code, 1));
+        std::string text = xml.substr(value, xml.find('<', value) - value);
+        // A value kept as it came holds the detector's "E", one stored as a number the
+        // writer's "e"; which one a row gets depends on its value type, which a fluoroscopy
+        // row changes when its exposure is updated again, on some timings. The letter's case
+        // says nothing of the value.
+        double number = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (error == std::errc() && end == text.data() + text.size()) {
+            std::replace(text.begin(), text.end(), 'e', 'E');
+        }
+        found.push_back(text + ":" + xml.substr(code, 1));
     }
     return found;
 }
@@ -1479,7 +1489,8 @@ struct UnitCase {
     const char* exposures;
     int exit;
     const char* told;  // what the run tells of a limit that judges nothing, or nothing
-    std::vector<std::pair<const char*, std::vector<std::string>>> judged;  // key: value:status
+    // key: value:status, an exponent written "E" (judged() writes each stored one so)
+    std::vector<std::pair<const char*, std::vector<std::string>>> judged;
     std::vector<const char*> printed;  // in the report, blanks collapsed
 };
 
@@ -1642,7 +1653,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kFluoroKVExposures,
                  kExitTestsFailed,
                  nullptr,
-                 {{"Exposure", {"1.507204e-08:1", "3.014409e-08:2"}}},
+                 {{"Exposure", {"1.507204E-08:1", "3.014409E-08:2"}}},
                  {"Dose 1.507204E-08 C 2E-08 Own\n", "Dose Rate 7.536022E-09 A\n"}},
         // 1.2 mGy in 0.5 s: 0.274914 R/s, 2.4 mGy/s, 3.014409e-8 A; the third exposure's
         // limit is below it.
@@ -1734,7 +1745,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kMammoKVExposures,
                  kExitTestsFailed,
                  nullptr,
-                 {{"Exposure", {"1.004803e-07:2", "1.004803e-07:2", "1.004803e-07:2"}}},
+                 {{"Exposure", {"1.004803E-07:2", "1.004803E-07:2", "1.004803E-07:2"}}},
                  {"Dose 1.004803E-07 C 1E-07 Own"}},
         // 500 and 520 mR (4.365 and 4.5396 mGy): a mean of 0.51 R, deviation 0.01414, a
         // coefficient of 0.02773 (above 0.02); the skin exposure (65 / (60 - 4.2))^2 x
@@ -1846,7 +1857,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kOutputExposures,
                  kExitOK,
                  nullptr,
-                 {{"Exposure Rate", {"9.477119e-08:1"}}},
+                 {{"Exposure Rate", {"9.477119E-08:1"}}},
                  {"Dose 1.042483E-07 C\n", "Dose Rate 9.477119E-08 A 9E-08 Own"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
