@@ -16,8 +16,8 @@ results to PDF: the system's main job, the radiographic test set
 $usage
 
 A job folder holds the job's template (its one .xml file), the operator script
-operator.txt and the simulator's exposure list exposures.txt (docs/host.md,
-\"Writing your own job\"). The script installs the packages the build needs
+operator.txt and the simulator's exposure list exposures.txt
+(docs/writing-a-job.md). The script installs the packages the build needs
 (scripts/setup.sh), builds what the job runs, installs the plug-in's
 preferences (ovant setup) when they are not, starts the simulator, runs the job
 and prints the results to PDF. The job is judged with its build's plug-in

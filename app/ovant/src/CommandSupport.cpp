@@ -426,8 +426,8 @@ std::string otherKindOfFile(const std::string& path, const std::string& rootName
                    "it is a plug-in's template, the tests it offers (\"ovant setup "
                    "--template\" names it), not a test template") +
                (wantsTemplate ? "" : " or results file") +
-               "; a test template is a \"TestTemplate\" of the tests to run (docs/host.md, "
-               "\"Writing your own job\")";
+               "; a test template is a \"TestTemplate\" of the tests to run "
+               "(docs/writing-a-job.md, \"Writing your own job\")";
     }
     return {};
 }

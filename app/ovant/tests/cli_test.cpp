@@ -388,7 +388,7 @@ TEST_F(CommandLine, AMistakeIsToldWithWhatToDo) {
         {"run plugin.mpc", kExitFailed,
          "ovant: cannot read plugin.mpc: it is a plug-in's template, the tests it offers "
          "(\"ovant setup --template\" names it), not a test template; a test template is a "
-         "\"TestTemplate\" of the tests to run (docs/host.md, \"Writing your own job\")\n",
+         "\"TestTemplate\" of the tests to run (docs/writing-a-job.md, \"Writing your own job\")\n",
          "its root"},
         {"configure plugin.mpc", kExitFailed, "it is a plug-in's template", "its root"},
         {"report plugin.mpc --pdf q.pdf", kExitFailed,

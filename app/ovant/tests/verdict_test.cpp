@@ -1,7 +1,7 @@
 // No silent pass, through the built programs: the mistakes a person makes writing a job by hand
 // (a limit that does not read, misspelled structure, a limit key or standard that names
 // nothing, a set-point left out, a flag that does not read), each made in one of the example
-// jobs of docs/host.md, run against `halvex-sim` and printed with `ovant report`. Each is
+// jobs of docs/writing-a-job.md, run against `halvex-sim` and printed with `ovant report`. Each is
 // named under its element with the value as written, counts among what was passed over (exit
 // code 1 for run and report), and a test whose limits judged nothing of what they were meant
 // to reads "not evaluated" with why, in the summary, the results and the PDF, unless another
