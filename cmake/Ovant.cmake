@@ -5,6 +5,9 @@ set(OVANT_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 # The build type's flags and the sanitizers go on each target of ours rather than on the whole
 # tree, so that test code can be built one way in the default and sanitizer presets: a second
 # preset then finds the tests' objects in the compiler cache.
+# The default preset's debug information is lines and functions (-g1), all that backtraces and
+# the sanitizers' reports read: gcc's full -g at -O2 tracks every variable through the
+# optimiser, a third of the build's time.
 string(TOUPPER "${CMAKE_BUILD_TYPE}" _ovant_config)
 separate_arguments(OVANT_BUILD_FLAGS UNIX_COMMAND "${CMAKE_CXX_FLAGS_${_ovant_config}}")
 set(CMAKE_CXX_FLAGS_${_ovant_config} "")
@@ -48,14 +51,15 @@ set(CMAKE_BUILD_RPATH "\$ORIGIN/../lib" ${OVANT_SANITIZER_RUNTIME_DIR})
 
 include(TestShards)
 
-# Test code is compiled by one compiler in every preset: the one the plain build takes (CMake's
-# own first choice). A preset built with another (the address sanitizer's, clang, which gives
-# the fuzz targets their coverage) then finds the tests' objects in the compiler cache, and the
-# tests need not suit two compilers. The objects hold no instrumentation: the other compiler's
-# sanitizer run-time links them as it links any library. A check of the syntax alone makes no
-# objects to share, and takes the faster compiler for all.
-if(OVANT_TESTS AND NOT OVANT_SYNTAX_ONLY)
-    find_program(OVANT_TEST_CXX NAMES c++ g++ DOC "The compiler of the tests' own code")
+# Test code is compiled by one compiler in every preset but the thread sanitizer's: clang when
+# there is one (the address sanitizer's compiler, which builds test code in about 60 % of gcc's
+# time), else CMake's own first choice. The address sanitizer's preset then finds the tests'
+# objects in the compiler cache, and the tests need not suit two compilers. The objects hold no
+# instrumentation: each build's own compiler links them with its libraries and run-time, as it
+# links any object of the same standard library. The thread sanitizer instruments the tests'
+# own code by its own compiler. A check of the syntax alone makes no objects to share.
+if(OVANT_TESTS AND NOT OVANT_SYNTAX_ONLY AND NOT OVANT_SANITIZE MATCHES "thread")
+    find_program(OVANT_TEST_CXX NAMES clang++ c++ g++ DOC "The compiler of the tests' own code")
     set(OVANT_TEST_LAUNCHER "")
     if(OVANT_TEST_CXX)
         file(REAL_PATH ${OVANT_TEST_CXX} _ovant_test_cxx)

@@ -69,18 +69,63 @@ run_preset() {
     share_build_folder "build/$preset"
 }
 
-run_preset default --target tests
-ctest --test-dir build/default -j "$(test_jobs)" --output-on-failure
+# The next preset is built beside the tests of the one before: they mostly wait on the
+# simulator's time and leave cores idle, which the build takes at a lower priority, so the
+# tests' waits stay as they are. Its output is kept in build/<preset>-build.log and shown when
+# it is waited for; the script ends it if it ends first.
+beside=
+beside_preset=
+build_beside() {
+    beside_preset=$1
+    mkdir -p build
+    (
+        renice -n 10 -p "$BASHPID" >/dev/null 2>&1 || true
+        run_preset "$@"
+    ) >"build/$beside_preset-build.log" 2>&1 &
+    beside=$!
+}
+# Waits for the build begun beside, shows what it wrote, and holds its folder for its tests.
+await_build() {
+    local code=0
+    wait "$beside" || code=$?
+    beside=
+    cat "build/$beside_preset-build.log"
+    if ((code != 0)); then
+        echo "=== the $beside_preset build failed (its output above)"
+        exit 1
+    fi
+    lock_build_folder "build/$beside_preset" run
+}
+# The build begun beside and every process under it (cmake, ninja, the compilers).
+end_beside() {
+    [[ -n $beside ]] || return 0
+    local pids=("$beside") i=0 child
+    while ((i < ${#pids[@]})); do
+        for child in $(ps -o pid= --ppid "${pids[i]}" 2>/dev/null); do
+            pids+=("$child")
+        done
+        i=$((i + 1))
+    done
+    kill -- "${pids[@]}" 2>/dev/null || true
+}
+trap 'end_beside; list_skipped' EXIT
 
+run_preset default --target tests
+default_test_jobs=$(test_jobs)
 # One build serves the address and undefined-behaviour sanitizers and the fuzz targets: clang,
 # its libraries carrying the fuzzers' coverage.
-run_preset asan --target tests fuzzers
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build/asan -j "$(test_jobs)" --output-on-failure -LE fuzz
-ctest --test-dir build/asan -j "$(idle_cores "$jobs")" --output-on-failure -L fuzz
+build_beside asan --target tests fuzzers
+ctest --test-dir build/default -j "$default_test_jobs" --output-on-failure
+await_build
 
+asan_test_jobs=$(test_jobs)
 # The thread sanitizer runs the threaded layers and the instrument library, which drives the
 # protocol library's threads in the process; only their tests are built.
-run_preset tsan --target tests.platform tests.protocol tests.devices tests.instrument
+build_beside tsan --target tests.platform tests.protocol tests.devices tests.instrument
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build/asan -j "$asan_test_jobs" --output-on-failure -LE fuzz
+await_build
+ctest --test-dir build/asan -j "$(idle_cores "$jobs")" --output-on-failure -L fuzz
+
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir build/tsan -j "$(test_jobs)" --output-on-failure -L 'platform|protocol|devices|instrument'
