@@ -228,8 +228,8 @@ TEST(ProgramOptions, DetectorsAndTheirChecks) {
     EXPECT_EQ(options->simulator.holdMs, 3000u);
 
     const char* chosen[] = {"halvex-sim", "--detector",
-                            "kind=1,caldate=5.11.2010,mascaldate=31.1.2027,selftest=101111,"
-                            "filters=Mo/Mo:22:2;Rh/Rh:02:0"};
+                            ("kind=1,caldate=5.11.2010,mascaldate=31.1.2027,selftest=101111,"
+                             "filters=Mo/Mo:22:2;Rh/Rh:02:0")};
     options = parseProgramOptions(3, chosen, error);
     ASSERT_TRUE(options) << error;
     const auto& detector = options->simulator.detectors[0];
