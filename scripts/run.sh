@@ -530,14 +530,13 @@ if [[ -n $sim ]]; then
 fi
 keep_log
 
-# Only what this run saved, where it says it did: its earlier outputs were removed before it
-# started, and another run's saved meanwhile stands apart.
-saved=$(sed -n 's/.*; results saved to //p' "$printed" | tail -1)
-if [[ -n $saved && -f $saved ]]; then
-    [[ $saved -ef $results ]] || pdf=${saved%.results.xml}.pdf
-    say "results: $(realpath "$saved")"
+# The results are where the run was asked to save them: this job's earlier outputs were removed
+# before it started. A run that could not save them there ends with exit code 1, having said
+# where it kept them.
+if [[ -f $results && ! -L $results ]]; then
+    say "results: $(realpath "$results")"
     report=0
-    written=$("$bin/ovant" report "$saved" --pdf "$pdf" 2>"$fifo/report.err") || report=$?
+    written=$("$bin/ovant" report "$results" --pdf "$pdf" 2>"$fifo/report.err") || report=$?
     say "$written"
     # The record's exit code 4 is the verdict's "a test failed its limits", said there.
     grep -vx "ovant: the record gives exit code 4, as its run's: a test failed its limits" \
@@ -585,20 +584,21 @@ if [[ -n $left ]]; then
     tell "$script: the job's exposure list $job/exposures.txt holds $extra more exposure$( ((extra == 1)) || echo s) than the run took (the simulator's log: $log): $what; give it one line for each exposure the template's tests take"
     exit 1
 fi
+# The verdict is the run's exit code: 4, a test failed its limits; 0, every test passed.
+verdict="every test passed"
+((status != 4)) || verdict="a test failed its limits"
 # The main job's results are known (its test 200 fails on purpose, every other passes): others
-# (another detector measured, exposures in other tests) are told as they are, not as its verdict.
+# (another detector measured, exposures in other tests) are told test by test, as the run's
+# summary named them, not as its verdict.
 if [[ $job -ef $root/app/ovant/jobs/radiographic ]]; then
-    # Each test's line of the run's verdict: "    200  kVp Accuracy  fail".
+    # Each test's line of the run's summary: "    200  kVp Accuracy  fail".
     tested='^    \([0-9]*\)  \(.*\)  \([a-z][a-z ]*\)$'
-    if [[ $(sed -n "s/$tested/\\1 \\3/p" "$printed") != $'100 pass\n200 fail\n300 pass' ]]; then
+    if ((status != 4)) || [[ $(sed -n "s/$tested/\\1 \\3/p" "$printed") != $'100 pass\n200 fail\n300 pass' ]]; then
         judged=$(sed -n "s/$tested/test \\1 (\\2) \\3/p" "$printed")
         tell "$script: the main job's results are not what it expects (test 200 fails its limits on purpose, every other test passes): ${judged//$'\n'/, }; run the job again, with no other simulator serving its detectors"
         exit 1
     fi
-    say "verdict: a test failed its limits (test 200 does on purpose)"
-elif ((status == 4)); then
-    say "verdict: a test failed its limits"
-else
-    say "verdict: every test passed"
+    verdict+=" (test 200 does on purpose)"
 fi
+say "verdict: $verdict"
 exit 0

@@ -547,105 +547,6 @@ std::vector<Key> scalarKeys(C& c) {
     return keys;
 }
 
-// The first child of each name, looked up in a table of its own: a configuration holds
-// thousands of children, read once each. A document the plug-in saved holds them in the order
-// they are read, so a lookup tries the child after the one found last before the table.
-class FirstChildIndex {
-  public:
-    using ChildValue = host::IDataElement::ValueText;
-
-    explicit FirstChildIndex(std::vector<ChildValue> children) : children_(std::move(children)) {
-        std::size_t size = 16;
-        while (size < children_.size() * 2) {
-            size *= 2;
-        }
-        mask_ = size - 1;
-        slots_.assign(size, kEmpty);
-        state_.assign(children_.size(), 0);
-        for (std::size_t i = 0; i < children_.size(); ++i) {
-            std::size_t& slot = slots_[position(children_[i].name)];
-            if (slot == kEmpty) {
-                slot = i;  // a later child of the same name is not the first
-                state_[i] = kFirst;
-            }
-        }
-    }
-
-    // The first child of that name, not marked read.
-    const ChildValue* peek(std::string_view name) const {
-        const std::size_t at = locate(name);
-        return at == kEmpty ? nullptr : &children_[at];
-    }
-
-    // Marks the child read.
-    const ChildValue* find(std::string_view name) const {
-        const std::size_t at = locate(name);
-        if (at == kEmpty) {
-            return nullptr;
-        }
-        state_[at] |= kRead;
-        next_ = at + 1;
-        return &children_[at];
-    }
-
-    // The names of the children no find asked for, in their order (of several of one name,
-    // the first).
-    std::vector<std::string_view> unread() const {
-        std::vector<std::string_view> names;
-        for (std::size_t i = 0; i < children_.size(); ++i) {
-            if (state_[i] == kFirst) {
-                names.push_back(children_[i].name);
-            }
-        }
-        return names;
-    }
-
-  private:
-    static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
-    static constexpr unsigned char kFirst = 1;  // the first child of its name
-    static constexpr unsigned char kRead = 2;   // looked up
-
-    // The first child of that name, or kEmpty.
-    std::size_t locate(std::string_view name) const {
-        if (next_ < children_.size() && (state_[next_] & kFirst) != 0 &&
-            children_[next_].name == name) {
-            return next_;
-        }
-        return slots_[position(name)];
-    }
-
-    // The slot holding that name, or the empty slot where it would go.
-    std::size_t position(std::string_view name) const {
-        // Eight bytes at a time: names are long and differ in their last digits.
-        constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
-        std::uint64_t hash = name.size();
-        std::size_t at = 0;
-        for (; at + 8 <= name.size(); at += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, name.data() + at, 8);
-            hash = (hash ^ word) * kMultiplier;
-            hash ^= hash >> 29;
-        }
-        std::uint64_t rest = 0;
-        for (; at < name.size(); ++at) {
-            rest = rest << 8 | static_cast<unsigned char>(name[at]);
-        }
-        hash = (hash ^ rest) * kMultiplier;
-        hash ^= hash >> 32;
-        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-            if (slots_[i] == kEmpty || children_[slots_[i]].name == name) {
-                return i;
-            }
-        }
-    }
-
-    std::vector<ChildValue> children_;
-    std::vector<std::size_t> slots_;
-    std::size_t mask_ = 0;
-    mutable std::vector<unsigned char> state_;  // per child: kFirst, kRead
-    mutable std::size_t next_ = 0;              // the child after the one found last
-};
-
 // A value that does not read is named in the error log with what reads (the error's own words
 // when the key says nothing): the old value stays.
 void logUnread(std::string_view key, std::optional<std::string_view> text,
@@ -931,221 +832,370 @@ std::string testsText(const std::vector<std::int32_t>& tests) {
 
 }  // namespace
 
-void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& element,
-                                const std::shared_ptr<host::ILoadLog>& log) {
-    const bool comma = LocaleUsesDecimalComma();
-    unread_.clear();
-    leftOut_.clear();
-    const FirstChildIndex children(element->ChildValues());
-    // A child that holds an element holds no value: told with its place, as written, and
-    // with what follows; nothing is read from it.
-    const auto holdsNoValue = [&](const FirstChildIndex::ChildValue* found, const char* then) {
-        if (found == nullptr || !found->holdsElements) {
-            return false;
+// The first child of each name, looked up in a table of its own: a configuration holds
+// thousands of children, read once each. A document the plug-in saved holds them in the order
+// they are read, so a lookup tries the child after the one found last before the table.
+class CConfigCommon::FirstChildIndex {
+  public:
+    using ChildValue = host::IDataElement::ValueText;
+
+    explicit FirstChildIndex(std::vector<ChildValue> children) : children_(std::move(children)) {
+        std::size_t size = 16;
+        while (size < children_.size() * 2) {
+            size *= 2;
         }
-        (void)host::readValue(*element->ChildElement(*found),
-                              "The value " + automation::quoted(found->name), then, nullptr,
-                              kSource);
-        return true;
-    };
-    std::vector<std::string> leftOut;  // per-exposure set-points the element does not hold
+        mask_ = size - 1;
+        slots_.assign(size, kEmpty);
+        state_.assign(children_.size(), 0);
+        for (std::size_t i = 0; i < children_.size(); ++i) {
+            std::size_t& slot = slots_[position(children_[i].name)];
+            if (slot == kEmpty) {
+                slot = i;  // a later child of the same name is not the first
+                state_[i] = kFirst;
+            }
+        }
+    }
+
+    // The first child of that name, not marked read.
+    const ChildValue* peek(std::string_view name) const {
+        const std::size_t at = locate(name);
+        return at == kEmpty ? nullptr : &children_[at];
+    }
+
+    // Marks the child read.
+    const ChildValue* find(std::string_view name) const {
+        const std::size_t at = locate(name);
+        if (at == kEmpty) {
+            return nullptr;
+        }
+        state_[at] |= kRead;
+        next_ = at + 1;
+        return &children_[at];
+    }
+
+    // The names of the children no find asked for, in their order (of several of one name,
+    // the first).
+    std::vector<std::string_view> unread() const {
+        std::vector<std::string_view> names;
+        for (std::size_t i = 0; i < children_.size(); ++i) {
+            if (state_[i] == kFirst) {
+                names.push_back(children_[i].name);
+            }
+        }
+        return names;
+    }
+
+  private:
+    static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+    static constexpr unsigned char kFirst = 1;  // the first child of its name
+    static constexpr unsigned char kRead = 2;   // looked up
+
+    // The first child of that name, or kEmpty.
+    std::size_t locate(std::string_view name) const {
+        if (next_ < children_.size() && (state_[next_] & kFirst) != 0 &&
+            children_[next_].name == name) {
+            return next_;
+        }
+        return slots_[position(name)];
+    }
+
+    // The slot holding that name, or the empty slot where it would go.
+    std::size_t position(std::string_view name) const {
+        // Eight bytes at a time: names are long and differ in their last digits.
+        constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+        std::uint64_t hash = name.size();
+        std::size_t at = 0;
+        for (; at + 8 <= name.size(); at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, name.data() + at, 8);
+            hash = (hash ^ word) * kMultiplier;
+            hash ^= hash >> 29;
+        }
+        std::uint64_t rest = 0;
+        for (; at < name.size(); ++at) {
+            rest = rest << 8 | static_cast<unsigned char>(name[at]);
+        }
+        hash = (hash ^ rest) * kMultiplier;
+        hash ^= hash >> 32;
+        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            if (slots_[i] == kEmpty || children_[slots_[i]].name == name) {
+                return i;
+            }
+        }
+    }
+
+    std::vector<ChildValue> children_;
+    std::vector<std::size_t> slots_;
+    std::size_t mask_ = 0;
+    mutable std::vector<unsigned char> state_;  // per child: kFirst, kRead
+    mutable std::size_t next_ = 0;              // the child after the one found last
+};
+
+// One reading of a stored "PlugInData" element into the configuration: each child looked up
+// once; a value that does not read is told with its place and kept as written.
+class CConfigCommon::ElementReading {
+  public:
+    using ChildValue = FirstChildIndex::ChildValue;
+
+    ElementReading(CConfigCommon& config, const std::shared_ptr<host::IDataElement>& element);
+
+    // The detector and the count; a count of no exposure is told.
+    void readHead();
+    // The per-exposure set-points and settings, one row per exposure of the count.
+    void readExposures();
+    // The values held once for all exposures, the test guide's settings among them.
+    void readOnceForAll(const std::shared_ptr<host::ILoadLog>& log);
+    // The children no key read: another test's fields, fields beyond the count, and children
+    // that are no field of any test.
+    void tellUnreadChildren(const std::shared_ptr<host::ILoadLog>& log);
+
+  private:
+    bool holdsNoValue(const ChildValue* found, const char* then) const;
+    bool setPointUsed(std::string_view name) const;
+    void tellNotANumber(const ChildValue& found, const Reading& reading, const char* then,
+                        const std::string& held);
+    void keep(const ChildValue& found, const char* expected, std::string held, bool taken);
+    void readKey(const Key& key);
+    void tellACountOfNone() const;
+    void readExposureValue(const ExposureKey& key, std::int32_t i, const std::string& index,
+                           bool importFallback);
+
+    CConfigCommon& c_;
+    const std::shared_ptr<host::IDataElement>& element_;
+    const bool comma_;
+    const FirstChildIndex children_;
     // The generator set-up decides which set-points a radiographic test takes: the mAs (1), or
     // the mA and the time (2). It is read after the exposures: looked at here first.
-    std::int32_t generatorSetup = 1;  // as a missing one loads
-    if (const auto* stored = children.peek("GeneratorSetup"); stored && !stored->holdsElements) {
+    std::int32_t generatorSetup_ = 1;      // as a missing one loads
+    std::vector<std::string> leftOut_;     // per-exposure set-points the element does not hold
+    std::string name_;                     // the per-exposure key being read, with its number
+    std::vector<std::string_view> known_;  // the keys held once for all exposures
+};
+
+CConfigCommon::ElementReading::ElementReading(CConfigCommon& config,
+                                              const std::shared_ptr<host::IDataElement>& element)
+    : c_(config),
+      element_(element),
+      comma_(LocaleUsesDecimalComma()),
+      children_(element->ChildValues()) {
+    if (const auto* stored = children_.peek("GeneratorSetup"); stored && !stored->holdsElements) {
         automation::skipOnError([&] {
-            generatorSetup = GeneratorSetupFromCode(lenientLong(std::string(stored->text)));
+            generatorSetup_ = GeneratorSetupFromCode(lenientLong(std::string(stored->text)));
         });
     }
-    const auto setPointUsed = [&](std::string_view name) {
-        if (OwnerTestID_ != kRadioAccuracy && OwnerTestID_ != kRadioLinearity) {
-            return true;
-        }
-        return name == "MachinemAs"                           ? generatorSetup != 2
-               : name == "MachinemA" || name == "MachineTime" ? generatorSetup == 2
-                                                              : true;
-    };
-    const auto child = [&](std::string_view key) -> std::optional<std::string> {
-        if (const auto* found = children.find(key)) {
-            return std::string(found->text);
-        }
-        return std::nullopt;
-    };
-    // A number that does not read is not taken: told with its place and what follows, and kept
-    // as written (held: the value's saved form as the load leaves it).
-    const auto tellNotANumber = [&](const FirstChildIndex::ChildValue& found,
-                                    const Reading& reading, const char* then,
-                                    const std::string& held) {
-        const std::string at = host::placeNote(*element->ChildElement(found));
-        const std::string expected = expectedOf(reading, found.text);
-        logUnread(found.name, found.text,
-                  automation::Error(automation::err::kTypeMismatch, kSource, std::string()),
-                  (expected + "; " + then + at).c_str());
-        unread_.push_back({std::string(found.name), std::string(found.text), at, expected, held});
-    };
-    // Any other value that does not read is kept as written too, whether its reading took it
-    // or not: what the person wrote never leaves the record.
-    const auto keep = [&](const FirstChildIndex::ChildValue& found, const char* expected,
-                          std::string held, bool taken) {
-        unread_.push_back({std::string(found.name), std::string(found.text),
-                           host::placeNote(*element->ChildElement(found)),
-                           expected != nullptr ? expected : "", std::move(held), taken});
-    };
-    // Reads one value; a value that does not read is logged and kept as written, and skipped
-    // when its reading fails. One left out is noted: it holds the test's default.
-    const auto readKey = [&](const Key& key) {
-        if (holdsNoValue(children.peek(key.name), "the value it had stays")) {
-            (void)children.find(key.name);
-            return;
-        }
-        const auto* found = children.find(key.name);
-        const auto text = found != nullptr ? std::optional<std::string>(found->text) : std::nullopt;
-        try {
-            if (found != nullptr && !key.reading.takenUnread && !readsAs(key.reading, *text)) {
-                if (key.notRead) {
-                    key.notRead();
-                }
-                tellNotANumber(*found, key.reading, key.then, key.write());
-            } else if (text) {
-                key.read(*text);
-                if (key.reading.reads != nullptr && !readsAs(key.reading, *text)) {
-                    logTakenUnread(key.name, *text, key.reading.expected, key.write());
-                    keep(*found, key.reading.expected, key.write(), true);
-                }
-            } else {
-                if (key.missing) {
-                    key.missing();
-                }
-                leftOut_.push_back({key.name, key.write()});
-            }
-        } catch (const automation::Error& error) {
-            // What the value leaves, where the key says, and the note says it.
-            const std::string said = key.notRead
-                                         ? std::string(key.reading.expected) + "; " + key.then
-                                         : std::string(key.reading.expected);
+}
+
+// A child that holds an element holds no value: told with its place, as written, and with what
+// follows; nothing is read from it.
+bool CConfigCommon::ElementReading::holdsNoValue(const ChildValue* found, const char* then) const {
+    if (found == nullptr || !found->holdsElements) {
+        return false;
+    }
+    (void)host::readValue(*element_->ChildElement(*found),
+                          "The value " + automation::quoted(found->name), then, nullptr, kSource);
+    return true;
+}
+
+bool CConfigCommon::ElementReading::setPointUsed(std::string_view name) const {
+    if (c_.OwnerTestID_ != kRadioAccuracy && c_.OwnerTestID_ != kRadioLinearity) {
+        return true;
+    }
+    return name == "MachinemAs"                           ? generatorSetup_ != 2
+           : name == "MachinemA" || name == "MachineTime" ? generatorSetup_ == 2
+                                                          : true;
+}
+
+// A number that does not read is not taken: told with its place and what follows, and kept as
+// written (held: the value's saved form as the load leaves it).
+void CConfigCommon::ElementReading::tellNotANumber(const ChildValue& found, const Reading& reading,
+                                                   const char* then, const std::string& held) {
+    const std::string at = host::placeNote(*element_->ChildElement(found));
+    const std::string expected = expectedOf(reading, found.text);
+    logUnread(found.name, found.text,
+              automation::Error(automation::err::kTypeMismatch, kSource, std::string()),
+              (expected + "; " + then + at).c_str());
+    c_.unread_.push_back({std::string(found.name), std::string(found.text), at, expected, held});
+}
+
+// Any other value that does not read is kept as written too, whether its reading took it or
+// not: what the person wrote never leaves the record.
+void CConfigCommon::ElementReading::keep(const ChildValue& found, const char* expected,
+                                         std::string held, bool taken) {
+    c_.unread_.push_back({std::string(found.name), std::string(found.text),
+                          host::placeNote(*element_->ChildElement(found)),
+                          expected != nullptr ? expected : "", std::move(held), taken});
+}
+
+// Reads one value; a value that does not read is logged and kept as written, and skipped when
+// its reading fails. One left out is noted: it holds the test's default.
+void CConfigCommon::ElementReading::readKey(const Key& key) {
+    if (holdsNoValue(children_.peek(key.name), "the value it had stays")) {
+        (void)children_.find(key.name);
+        return;
+    }
+    const auto* found = children_.find(key.name);
+    const auto text = found != nullptr ? std::optional<std::string>(found->text) : std::nullopt;
+    try {
+        if (found != nullptr && !key.reading.takenUnread && !readsAs(key.reading, *text)) {
             if (key.notRead) {
                 key.notRead();
             }
-            logUnread(key.name, text, error, said.c_str());
-            if (found != nullptr) {
-                keep(*found, key.reading.expected, key.write(), false);
+            tellNotANumber(*found, key.reading, key.then, key.write());
+        } else if (text) {
+            key.read(*text);
+            if (key.reading.reads != nullptr && !readsAs(key.reading, *text)) {
+                logTakenUnread(key.name, *text, key.reading.expected, key.write());
+                keep(*found, key.reading.expected, key.write(), true);
             }
+        } else {
+            if (key.missing) {
+                key.missing();
+            }
+            c_.leftOut_.push_back({key.name, key.write()});
         }
-    };
+    } catch (const automation::Error& error) {
+        // What the value leaves, where the key says, and the note says it.
+        const std::string said = key.notRead ? std::string(key.reading.expected) + "; " + key.then
+                                             : std::string(key.reading.expected);
+        if (key.notRead) {
+            key.notRead();
+        }
+        logUnread(key.name, text, error, said.c_str());
+        if (found != nullptr) {
+            keep(*found, key.reading.expected, key.write(), false);
+        }
+    }
+}
 
-    std::vector<Key> head = headKeys(*this);
+void CConfigCommon::ElementReading::readHead() {
+    std::vector<Key> head = headKeys(c_);
     readKey(head[0]);
-    if (DetectorName_ == 0) {
-        DetectorName_ = 1;
+    if (c_.DetectorName_ == 0) {
+        c_.DetectorName_ = 1;
     }
     // A count left out is 0; one that does not read keeps the test's count it had, so that
     // the test runs as its default asks and no count is made up.
-    const auto countHeld = pNoOfExposures_;
-    pNoOfExposures_ = 0;
-    head[1].notRead = [&] { pNoOfExposures_ = countHeld; };
+    const auto countHeld = c_.pNoOfExposures_;
+    c_.pNoOfExposures_ = 0;
+    head[1].notRead = [&] { c_.pNoOfExposures_ = countHeld; };
     head[1].then = "the test keeps its default count";
     readKey(head[1]);
-    // A test of no exposure measures nothing: the run would end it without a word of why.
-    // One left out stays so when saved, told again when read back.
-    const auto count = child("NumberOfExposures");
+    tellACountOfNone();
+}
+
+// A test of no exposure measures nothing: the run would end it without a word of why. One left
+// out stays so when saved, told again when read back.
+void CConfigCommon::ElementReading::tellACountOfNone() const {
+    const auto* stored = children_.find("NumberOfExposures");
+    const auto count = stored != nullptr ? std::optional<std::string>(stored->text) : std::nullopt;
     if (count && host::FormatService::TextToWholeNumber(*count) == 0 &&
-        IsInstrumentTest(OwnerTestID_)) {
+        IsInstrumentTest(c_.OwnerTestID_)) {
         logUnread("NumberOfExposures", *count,
                   automation::Error(automation::err::kInvalidProcedureCall, kSource, std::string()),
                   "the test takes no exposure, so it measures and judges nothing (1 to 255 "
                   "expected)");
-    } else if (!count && IsInstrumentTest(OwnerTestID_)) {
+    } else if (!count && IsInstrumentTest(c_.OwnerTestID_)) {
         host::errorReporter().LogError(
             automation::Error(automation::err::kInvalidProcedureCall, kSource,
-                              "The configuration of test " + std::to_string(OwnerTestID_) +
-                                  host::placeNote(*element) +
+                              "The configuration of test " + std::to_string(c_.OwnerTestID_) +
+                                  host::placeNote(*element_) +
                                   " leaves out \"NumberOfExposures\": the test takes no exposure, "
                                   "so it measures and judges nothing (1 to 255 expected)"),
             kSource);
     }
-    const std::int32_t n = pNoOfExposures_;
-    if (n > 0) {
-        for (auto& column : columns_) {
-            column = TextColumn();
-            column.ReDim(n - 1);
-        }
-        const bool importFallback = forTest({200, 300, 500, 700}, OwnerTestID_);
-        std::string name;
-        for (std::int32_t i = 0; i < n; ++i) {
-            const std::string index = std::to_string(i);
-            for (const ExposureKey& key : exposureKeys()) {
-                if (!forTest(key.tests, OwnerTestID_)) {
-                    continue;
-                }
-                name.assign(key.name).append(index);
-                // The child's text is read where it stands; most are kept as they are.
-                const auto* found = children.find(name);
-                if (found == nullptr && key.column == ExposureImportWaveform && importFallback) {
-                    found = children.find("ImportWaveformStatus" + index);
-                }
-                if (holdsNoValue(found, key.setPoint && setPointUsed(key.name)
-                                            ? "it is left empty, and what is computed from it "
-                                              "is not judged"
-                                            : "it is left empty")) {
-                    continue;
-                }
-                if (found == nullptr && key.setPoint && setPointUsed(key.name)) {
-                    leftOut.push_back(name);
-                }
-                const std::string_view text = found != nullptr ? found->text : std::string_view{};
-                std::string& entry = columns_[key.column](i);
-                if (found != nullptr && !key.reading.takenUnread &&
-                    !automation::isGeneralText(text) && !key.reading.reads(text)) {
-                    entry.clear();
-                    tellNotANumber(
-                        *found, key.reading,
-                        key.setPoint && setPointUsed(key.name) ? kLeftEmpty : "it is left empty",
-                        std::string());
-                    continue;
-                }
-                try {
-                    switch (key.read) {
-                        case ExposureKey::asText:
-                            entry.assign(text);
-                            break;
-                        // A missing child leaves the entry empty; an empty choice reads as 0.
-                        // A number written as its value's general text, as the plug-in saves
-                        // it, is kept as it is.
-                        case ExposureKey::invariant:
-                            if (found == nullptr) {
-                                break;
-                            }
-                            if (automation::isGeneralText(text)) {
-                                entry.assign(text);
-                            } else {
-                                entry = text.empty() ? "0" : normalisedText(text);
-                            }
-                            break;
-                        case ExposureKey::leading:
-                            if (found != nullptr) {
-                                entry =
-                                    automation::CStr(automation::Variant(automation::Val(text)));
-                            }
-                            break;
-                        case ExposureKey::textThenLocal:
-                            entry = withDecimalSeparator(std::string(text), comma ? ',' : '.');
-                            break;
-                    }
-                    if (found != nullptr && key.reading.reads != nullptr &&
-                        key.reading.takenUnread && !key.reading.reads(text)) {
-                        logTakenUnread(name, text, key.reading.expected, std::nullopt);
-                        keep(*found, key.reading.expected, entry, true);
-                    }
-                } catch (const automation::Error& error) {
-                    logUnread(name, text, error, key.reading.expected);
-                    if (found != nullptr) {
-                        keep(*found, key.reading.expected, entry, false);
-                    }
-                }
+}
+
+void CConfigCommon::ElementReading::readExposures() {
+    const std::int32_t n = c_.pNoOfExposures_;
+    if (n <= 0) {
+        return;
+    }
+    for (auto& column : c_.columns_) {
+        column = TextColumn();
+        column.ReDim(n - 1);
+    }
+    const bool importFallback = forTest({200, 300, 500, 700}, c_.OwnerTestID_);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::string index = std::to_string(i);
+        for (const ExposureKey& key : exposureKeys()) {
+            if (forTest(key.tests, c_.OwnerTestID_)) {
+                readExposureValue(key, i, index, importFallback);
             }
         }
     }
-    std::vector<Key> keys = scalarKeys(*this);
+}
+
+// One per-exposure value (key with exposure i's index) into its column.
+void CConfigCommon::ElementReading::readExposureValue(const ExposureKey& key, std::int32_t i,
+                                                      const std::string& index,
+                                                      bool importFallback) {
+    std::string& name = name_;
+    name.assign(key.name).append(index);
+    // The child's text is read where it stands; most are kept as they are.
+    const auto* found = children_.find(name);
+    if (found == nullptr && key.column == ExposureImportWaveform && importFallback) {
+        found = children_.find("ImportWaveformStatus" + index);
+    }
+    if (holdsNoValue(found, key.setPoint && setPointUsed(key.name)
+                                ? "it is left empty, and what is computed from it "
+                                  "is not judged"
+                                : "it is left empty")) {
+        return;
+    }
+    if (found == nullptr && key.setPoint && setPointUsed(key.name)) {
+        leftOut_.push_back(name);
+    }
+    const std::string_view text = found != nullptr ? found->text : std::string_view{};
+    std::string& entry = c_.columns_[key.column](i);
+    if (found != nullptr && !key.reading.takenUnread && !automation::isGeneralText(text) &&
+        !key.reading.reads(text)) {
+        entry.clear();
+        tellNotANumber(*found, key.reading,
+                       key.setPoint && setPointUsed(key.name) ? kLeftEmpty : "it is left empty",
+                       std::string());
+        return;
+    }
+    try {
+        switch (key.read) {
+            case ExposureKey::asText:
+                entry.assign(text);
+                break;
+            // A missing child leaves the entry empty; an empty choice reads as 0. A number
+            // written as its value's general text, as the plug-in saves it, is kept as it is.
+            case ExposureKey::invariant:
+                if (found == nullptr) {
+                    break;
+                }
+                if (automation::isGeneralText(text)) {
+                    entry.assign(text);
+                } else {
+                    entry = text.empty() ? "0" : normalisedText(text);
+                }
+                break;
+            case ExposureKey::leading:
+                if (found != nullptr) {
+                    entry = automation::CStr(automation::Variant(automation::Val(text)));
+                }
+                break;
+            case ExposureKey::textThenLocal:
+                entry = withDecimalSeparator(std::string(text), comma_ ? ',' : '.');
+                break;
+        }
+        if (found != nullptr && key.reading.reads != nullptr && key.reading.takenUnread &&
+            !key.reading.reads(text)) {
+            logTakenUnread(name, text, key.reading.expected, std::nullopt);
+            keep(*found, key.reading.expected, entry, true);
+        }
+    } catch (const automation::Error& error) {
+        logUnread(name, text, error, key.reading.expected);
+        if (found != nullptr) {
+            keep(*found, key.reading.expected, entry, false);
+        }
+    }
+}
+
+void CConfigCommon::ElementReading::readOnceForAll(const std::shared_ptr<host::ILoadLog>& log) {
+    std::vector<Key> keys = scalarKeys(c_);
     // Load reads "OverridePrint" before "TestguidemAsInput", and the test-guide options
     // before "DetectorOption".
     const auto at = [&](const char* name) {
@@ -1162,37 +1212,40 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
     for (const Key& key : keys) {
         readKey(key);
     }
-    if (const auto* guide = children.find("TestGuideSettings")) {
+    if (const auto* guide = children_.find("TestGuideSettings")) {
         try {
-            testGuideConfig_->Load(element->ChildElement(*guide), log);
+            c_.testGuideConfig_->Load(element_->ChildElement(*guide), log);
         } catch (const automation::Error& error) {
             logUnread("TestGuideSettings", std::nullopt, error);
         }
     }
     readKey(detectorOption);
-    // A child of another test's field, or of an exposure beyond the count, is noted; one that
-    // is no field of any test (misspelled, in the wrong case, limits written in the
-    // configuration) is passed over, named with its place.
-    std::vector<std::string_view> known = {"TestGuideSettings", "TestGuide", detectorOption.name};
+    known_ = {"TestGuideSettings", "TestGuide", detectorOption.name};
     for (const Key& key : keys) {
-        known.emplace_back(key.name);
+        known_.emplace_back(key.name);
     }
+}
+
+// A child of another test's field, or of an exposure beyond the count, is noted; one that is no
+// field of any test (misspelled, in the wrong case, limits written in the configuration) is
+// passed over, named with its place.
+void CConfigCommon::ElementReading::tellUnreadChildren(const std::shared_ptr<host::ILoadLog>& log) {
     std::vector<std::string_view> fields;
     std::vector<std::string> othersFields;  // "MachineKV" (tests 100, 300, 900 and 1200)
     std::deque<std::string> numbered;       // the per-exposure fields names write in another case
-    for (const std::string_view name : children.unread()) {
+    for (const std::string_view name : children_.unread()) {
         const auto digits = name.find_first_of("0123456789");
         const bool exposure =
             digits != std::string_view::npos && digits > 0 &&
             name.find_first_not_of("0123456789", digits) == std::string_view::npos;
-        bool field = std::find(known.begin(), known.end(), name) != known.end();
+        bool field = std::find(known_.begin(), known_.end(), name) != known_.end();
         if (const auto tests = testsWithField(name);
             !field && !tests.empty() &&
-            std::find(tests.begin(), tests.end(), OwnerTestID_) == tests.end()) {
+            std::find(tests.begin(), tests.end(), c_.OwnerTestID_) == tests.end()) {
             othersFields.push_back(automation::quoted(name) + " (" + testsText(tests) + ")");
             continue;
         }
-        std::vector<std::string_view> candidates = known;
+        std::vector<std::string_view> candidates = known_;
         for (const ExposureKey& key : exposureKeys()) {
             const std::string_view stem = exposure ? name.substr(0, digits) : std::string_view();
             field = field || (exposure && (stem == key.name || stem == "ImportWaveformStatus"));
@@ -1206,7 +1259,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
             fields.push_back(name);
             continue;
         }
-        if (const auto stray = element->FindChild(std::string(name), 0)) {
+        if (const auto stray = element_->FindChild(std::string(name), 0)) {
             host::errorReporter().LogError(
                 automation::Error(host::errors::kInvalidElementContent, kSource,
                                   host::unreadElementText(*stray, " in \"PlugInData\"", candidates,
@@ -1214,7 +1267,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                 kSource);
         }
     }
-    tellUnread(fields, leftOut, log);
+    c_.tellUnread(fields, leftOut_, log);
     if (log && !othersFields.empty()) {
         std::string names;
         for (std::size_t i = 0; i < othersFields.size(); ++i) {
@@ -1227,10 +1280,21 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
         log->AddMessage(
             0, 1,
             (one ? "The configuration child " : "The configuration children ") + names +
-                (one ? " is" : " are") + " not read by test " + std::to_string(OwnerTestID_) +
+                (one ? " is" : " are") + " not read by test " + std::to_string(c_.OwnerTestID_) +
                 (one ? ": it is a field of other tests" : ": they are fields of other tests") +
                 "; nothing of this test changes");
     }
+}
+
+void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& element,
+                                const std::shared_ptr<host::ILoadLog>& log) {
+    unread_.clear();
+    leftOut_.clear();
+    ElementReading reading(*this, element);
+    reading.readHead();
+    reading.readExposures();
+    reading.readOnceForAll(log);
+    reading.tellUnreadChildren(log);
 }
 
 // A misspelled child loads as if it were not there and its value stays as it was, without a

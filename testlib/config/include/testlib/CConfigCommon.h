@@ -240,6 +240,10 @@ class CConfigCommon : public host::IConfigData, public std::enable_shared_from_t
                       const std::shared_ptr<host::IDataElement>& element) const;
     void readElement(const std::shared_ptr<host::IDataElement>& element,
                      const std::shared_ptr<host::ILoadLog>& log);
+    // A stored element's first child of each name, and one reading of the element (the
+    // source's).
+    class FirstChildIndex;
+    class ElementReading;
     void tellUnread(const std::vector<std::string_view>& unread,
                     const std::vector<std::string>& leftOut,
                     const std::shared_ptr<host::ILoadLog>& log) const;
