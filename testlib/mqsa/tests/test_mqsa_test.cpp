@@ -66,7 +66,7 @@ class TestMQSA : public testing::TestlibTest {
     }
     // Runs the element once with a fresh run context and the operator's script.
     void run(std::function<void(RecordingWindow&)> operatorScript) {
-        script = [this, operatorScript](RecordingWindow& w) {
+        script = [operatorScript](RecordingWindow& w) {
             if (operatorScript) {
                 operatorScript(w);
             }
