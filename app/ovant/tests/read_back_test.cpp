@@ -5,6 +5,7 @@
 // progress; a limit's unit as a physicist writes it; the operator's Skip and NA read back as
 // chosen; a limit that judges nothing named on the paper; templates with nothing to run, or
 // without a count, told where they are read.
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -421,6 +422,69 @@ TEST_F(ReadBack, ALimitThatJudgesNothingIsNamedOnThePaper) {
     EXPECT_THAT(text, HasSubstr("100 Reproducibility: pass; a limit judged nothing\n"));
     EXPECT_THAT(text, HasSubstr("How it was judged: the limits of \"ER mAs\" in the standard "
                                 "\"OWN\" judge nothing"));
+}
+
+// A standard deviation over one reading is none: tests 900 and 1100 of one exposure store it,
+// and print it, empty and not judged, as a coefficient of variation over one; a record holding 0
+// and "pass" there, as an earlier build stored it, reads back with its run's exit code and no
+// word.
+TEST_F(ReadBack, ADeviationOverOneReadingIsNone) {
+    std::string written = kSeries;
+    for (const char* three :
+         {"<NumberOfExposures>3</NumberOfExposures>", "<NumberOfExposures>2</NumberOfExposures>"}) {
+        written.replace(written.find(three), std::strlen(three),
+                        "<NumberOfExposures>1</NumberOfExposures>");
+    }
+    const std::string second = "<MachinemAs1>100</MachinemAs1>";
+    written.erase(written.find(second), second.size());
+    // Test 900 judged by its error alone, test 1100 by its glandular dose; no test 100.
+    written.erase(
+        written.find("<Result Key=\"ER CV\""),
+        written.find("</Standard></ExpectedResult>") - written.find("<Result Key=\"ER CV\""));
+    const std::string cv = "<Result Key=\"ER Coefficient of Variation Exposure\"";
+    written.erase(written.find(cv), written.find("<Result Key=\"ER Computed") - written.find(cv));
+    written.erase(written.rfind("<TestElement"),
+                  written.rfind("</TestTemplate>") - written.rfind("<TestElement"));
+    writeFile(file("one.xml"), written);
+    writeFile(file("op.txt"),
+              std::string(kStartEach).substr(std::string(kStartEach).find('\n') + 1));
+    writeFile(file("exposures.txt"),
+              "mode=mammo kvp=20.4 dose=8.0 time=1000 mas=100\n"
+              "mode=mammo kvp=28 dose=8.0 time=1000 mas=100\n");
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string results = file("one.results.xml");
+    {
+        const Simulator simulator(binaries_, file("exposures.txt"));
+        ASSERT_TRUE(simulator.ready());
+        ASSERT_EQ(ovant("run '" + file("one.xml") + "' --operator '" + file("op.txt") +
+                        "' --results '" + results + "'"),
+                  kExitOK)
+            << output();
+    }
+    const std::string xml = readFile(results);
+    const char* deviations[] = {"ER Half Standard deviation", "ER Standard deviation",
+                                "ER Standard Deviations"};
+    std::string earlier = xml;
+    for (const char* key : deviations) {
+        EXPECT_EQ(storedRows(xml, key), std::vector<std::string>{":0"}) << key;
+        // As an earlier build stored it: 0, passed.
+        const auto at = earlier.find("<Measurement Key=\"" + std::string(key) + "\">");
+        const auto value = earlier.find("></Value>", at) + 1;
+        earlier.insert(value, "0.0");
+        const auto code = earlier.find("<Status Code=\"0\">", at);
+        earlier.replace(code, 17, "<Status Code=\"1\">");
+    }
+    writeFile(file("earlier.results.xml"), earlier);
+    for (const std::string name : {"one", "earlier"}) {
+        SCOPED_TRACE(name);
+        std::string text;
+        EXPECT_EQ(report(file(name + ".results.xml"), text), kExitOK) << output();
+        EXPECT_THAT(output(), Not(HasSubstr("Judged again"))) << output();
+        EXPECT_THAT(text, HasSubstr("Verdict pass (2 tests: 2 pass)"));
+        EXPECT_THAT(text, HasSubstr(" SD(1)\n"));
+        EXPECT_THAT(text, HasSubstr(" Standard deviation\n"));
+        EXPECT_THAT(text, HasSubstr(" SD Exposure R\n"));
+    }
 }
 
 // A template that holds no test element that reads runs nothing and saves no results, saying

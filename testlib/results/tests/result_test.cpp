@@ -815,7 +815,8 @@ TEST_P(Result, SeriesAreJudgedAsStored) {
 
 // A coefficient of variation over a single reading is no measurement: test 100's of exposure 1,
 // test 900's and 1100's while one exposure is stored, test 1100's of the mAs set-points of a
-// test of one exposure. It is neither judged nor counted, whatever it holds (not a pass on a
+// test of one exposure; nor is a standard deviation over one (tests 900's and 1100's of
+// exposure 1). It is neither judged nor counted, whatever it holds (not a pass on a
 // stored 0); where no exposure had two readings, the limit meant for it judged
 // nothing, said in words beside the verdict that the other limits gave.
 TEST_P(Result, ACoefficientOverOneReadingIsNoMeasurement) {
@@ -837,6 +838,11 @@ TEST_P(Result, ACoefficientOverOneReadingIsNoMeasurement) {
          1, true},
         {1100, 1, "ER Coefficient of Variation mAs", "Y", "ER Computed Average Glandular Dose", 1,
          true},
+        {900, 1, "ER Standard deviation", "Y", "ER Percentage Error", 1, true},
+        {900, 1, "ER Half Standard deviation", "Y", "ER Percentage Error", 1, true},
+        {900, 1, "ER Standard deviation", "Y", "ER Percentage Error", 2, false},
+        {1100, 1, "ER Standard Deviations", "Y", "ER Computed Average Glandular Dose", 1, true},
+        {1100, 1, "ER Standard Deviations", "Y", "ER Computed Average Glandular Dose", 3, false},
     };
     for (const Case& c : cases) {
         for (const char* first : {"", "0"}) {
@@ -861,9 +867,12 @@ TEST_P(Result, ACoefficientOverOneReadingIsNoMeasurement) {
             EXPECT_TRUE(single.Judgement()->oneReading);
             EXPECT_EQ(single.Judgement()->idle.size(), 1U) << "its limit judged nothing there";
             EXPECT_EQ(e.result->Verdict().idleLimits, c.told ? 1U : 0U);
-            EXPECT_EQ(e.result->StatusText().find(
-                          "is not judged: a coefficient of variation takes two exposures or "
-                          "more, and the test has one") != std::string::npos,
+            const std::string spread = std::string(c.row).find("tandard") != std::string::npos
+                                           ? "standard deviation"
+                                           : "coefficient of variation";
+            EXPECT_EQ(e.result->StatusText().find("is not judged: a " + spread +
+                                                  " takes two exposures or more, and the test "
+                                                  "has one") != std::string::npos,
                       c.told)
                 << e.result->StatusText();
             if (c.test == 900) {
