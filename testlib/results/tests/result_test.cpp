@@ -1924,6 +1924,59 @@ TEST_P(Result, PrintedLimitsFailuresAndPageBreaks) {
     EXPECT_TRUE(label3);
 }
 
+// What a person wrote beside a row's status prints under the row on the row's page: wherever
+// a page ends (the table started at each of several heights), the words never open a page.
+TEST_P(Result, WordsBesideAStatusStayOnTheRowsPage) {
+    Element e(200, 1);
+    e.limit("ER RA Percentage kVp Avg Error", "2", "");
+    e.init();
+    for (std::uint8_t n = 1; n <= 30; ++n) {
+        e.store("1,80,81,80,1,4,100,2.8,1,1", 1, n);
+    }
+    std::int32_t written = 0;
+    for (std::size_t i = 0; i < 30; ++i) {
+        for (const auto& row : *e.result->Snapshot(i)) {
+            if (row->Key() != "Import Waveform") {
+                row->StatusText("seen by the physicist");
+                ++written;
+            }
+        }
+    }
+    e.limits->PrintReport(nullptr, {});
+    host::report::ReportSettings settings;
+    settings.options = 2;
+    std::int32_t breaks = 0;
+    for (std::int32_t start = 0; start < 400; start += 50) {
+        SCOPED_TRACE("the table starts " + std::to_string(start) + " below the page top");
+        auto report =
+            std::make_shared<host::report::RecordingReport>(host::languageService(), settings);
+        report->CurrentY(report->PageTop(1) + start);
+        e.result->PrintReport(report, nullptr);
+        // A new page since the last row's text (the header's bold italic titles repeat).
+        const auto blank = [](const std::string& line) {
+            const auto open = line.find('"') + 1;
+            return automation::Trim(line.substr(open, line.rfind('"') - open)).empty();
+        };
+        bool newPage = false;
+        std::int32_t words = 0;
+        for (const auto& line : report->drawing()) {
+            if (line.rfind("page ", 0) == 0) {
+                newPage = true;
+                ++breaks;
+            } else if (line.rfind("text ", 0) == 0 &&
+                       line.find("written beside its status") != std::string::npos) {
+                EXPECT_FALSE(newPage) << line;
+                ++words;
+            } else if (line.rfind("text ", 0) == 0 &&
+                       line.find("bold italic") == std::string::npos && !blank(line)) {
+                newPage = false;
+            }
+        }
+        EXPECT_EQ(words, written);
+    }
+    EXPECT_GE(breaks, 8 * 3);
+}
+
 // A standard the run did not select judged nothing: its limits and name stand beside no row,
 // also once the result is stored and read back (it keeps the standards it was judged
 // against). A result stored before it kept them prints every standard it holds.
