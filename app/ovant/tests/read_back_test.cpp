@@ -395,33 +395,72 @@ TEST_F(ReadBack, SkipAndNotApplicableReadBackAsTheOperatorChose) {
     }
 }
 
-// A limit that judges nothing (an mAs key where the detector measures no mAs) is named under
-// its test's heading in the PDF, and neither the test's line nor the run's verdict reads a bare
-// "pass".
+// A limit that judges nothing beside limits that judge (an mAs key where the detector measures
+// no mAs, told as the template is read; a second standard's limit computed from a set time the
+// test has none of, told as it judged nothing) is told on the standard error with its place and
+// named under its test's heading in the PDF; neither the test's line nor the run's verdict reads
+// a bare "pass", and no verdict rests on it: the run and the report of its record end 1, the
+// limit named as the cause, as a test whose only limit judged nothing does.
 TEST_F(ReadBack, ALimitThatJudgesNothingIsNamedOnThePaper) {
     const std::filesystem::path job = kReadBackJobs / "reproducibility";
-    std::string written = readFile((job / "reproducibility.xml").string());
-    const std::string dose = "<Result Key=\"ER Exposure\" Unit=\"\">";
-    written.replace(written.find(dose), 0,
-                    "<Result Key=\"ER mAs\" Unit=\"\"><High Type=\"CV\">0.05</High></Result>");
-    writeFile(file("mas.xml"), written);
+    struct Case {
+        const char* name;
+        const char* own;    // put before the dose's limit
+        const char* other;  // a second standard selected and held, or none
+        const char* told;   // on the standard error
+        const char* paper;  // under the test's heading
+    };
+    const Case cases[] = {
+        {"mas", "<Result Key=\"ER mAs\" Unit=\"\"><High Type=\"CV\">0.05</High></Result>", nullptr,
+         "passed; how it was judged: the limits of \"ER mAs\" in the standard \"OWN\" judge "
+         "nothing: test 100 keeps no row of this key",
+         "How it was judged: the limits of \"ER mAs\" in the standard \"OWN\" judge nothing"},
+        {"site", "<Result Key=\"ER Exposure Time\" Unit=\"\"><High>1000</High></Result>",
+         "<Standard ID=\"SITE\" Name=\"Site\" Flags=\"1\"><Result Key=\"ER Exposure Time\" "
+         "Unit=\"\"><High Type=\"X+(X*Y%)\">10</High></Result></Standard>",
+         "passed; how it was judged: exposures 1, 2 and 3: \"Exposure Time\" is judged by the "
+         "other standards alone: the high limit \"X+(X*10%)\" of \"ER Exposure Time\" in the "
+         "standard \"SITE\" has no set value to be computed from",
+         "How it was judged: exposures 1, 2 and 3: \"Exposure Time\" is judged by"},
+    };
     ASSERT_EQ(ovant("setup"), 0) << output();
-    const std::string results = file("mas.results.xml");
-    {
-        const Simulator simulator(binaries_, (job / "exposures.txt").string());
-        ASSERT_TRUE(simulator.ready());
-        EXPECT_EQ(ovant("run '" + file("mas.xml") + "' --operator '" +
-                        (job / "operator.txt").string() + "' --results '" + results + "'"),
-                  kExitFailed)
-            << output();
+    const std::string cause = "a limit judged nothing beside the verdict of test 100";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string written = readFile((job / "reproducibility.xml").string());
+        const std::string dose = "<Result Key=\"ER Exposure\" Unit=\"\">";
+        written.replace(written.find(dose), 0, c.own);
+        if (c.other != nullptr) {
+            const std::string other = c.other;
+            written.replace(written.find("</SelectedStandards>"), 0,
+                            other.substr(0, other.find('>')) + "/>");
+            written.replace(written.find("</ExpectedResult>"), 0, other);
+        }
+        const std::string name = c.name;
+        writeFile(file(name + ".xml"), written);
+        const std::string results = file(name + ".results.xml");
+        {
+            const Simulator simulator(binaries_, (job / "exposures.txt").string());
+            ASSERT_TRUE(simulator.ready());
+            EXPECT_EQ(ovant("run '" + file(name + ".xml") + "' --operator '" +
+                            (job / "operator.txt").string() + "' --results '" + results + "'"),
+                      kExitFailed)
+                << output();
+        }
+        EXPECT_THAT(output(), HasSubstr("  100  Reproducibility  pass; a limit judged nothing\n"));
+        EXPECT_THAT(output(),
+                    HasSubstr("ovant: test 100 (Reproducibility) " + std::string(c.told)));
+        EXPECT_THAT(output(), HasSubstr("run ended: "));
+        EXPECT_THAT(output(), HasSubstr(cause));
+        std::string text;
+        EXPECT_EQ(report(results, text), kExitFailed) << output();
+        EXPECT_THAT(output(), HasSubstr("the record gives exit code 1, as its run's: "));
+        EXPECT_THAT(output(), HasSubstr(cause));
+        EXPECT_THAT(text,
+                    HasSubstr("Verdict pass (1 test: 1 pass; test 100: a limit judged nothing)"));
+        EXPECT_THAT(text, HasSubstr("100 Reproducibility: pass; a limit judged nothing\n"));
+        EXPECT_THAT(text, HasSubstr(c.paper));
     }
-    EXPECT_THAT(output(), HasSubstr("  100  Reproducibility  pass; a limit judged nothing\n"));
-    std::string text;
-    EXPECT_EQ(report(results, text), kExitFailed) << output();
-    EXPECT_THAT(text, HasSubstr("Verdict pass (1 test: 1 pass; test 100: a limit judged nothing)"));
-    EXPECT_THAT(text, HasSubstr("100 Reproducibility: pass; a limit judged nothing\n"));
-    EXPECT_THAT(text, HasSubstr("How it was judged: the limits of \"ER mAs\" in the standard "
-                                "\"OWN\" judge nothing"));
 }
 
 // A standard deviation over one reading is none: tests 900 and 1100 of one exposure store it,

@@ -1466,6 +1466,8 @@ int performRun(const Options& options, EndSignals& endSignals, std::string& save
     because(didNothing, summary.unjudged > 0 ? kNoTestJudgedCause : kNothingDoneCause);
     because(!didNothing && summary.unjudged > 0, unjudgedCause(summary.unjudged));
     because(!summary.groupsNotEvaluated.empty(), kGroupNotEvaluatedCause);
+    const std::string idleLimits = idleLimitsCause(sequence.elements);
+    because(!idleLimits.empty(), idleLimits);
     because(static_cast<bool>(detectorLost), kDetectorLostCause);
     because(noDetector, kNoDetectorCause);
     because(shutDownHolds, kShutDownCause);
