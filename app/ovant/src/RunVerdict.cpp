@@ -39,6 +39,31 @@ std::string unjudgedCause(std::size_t tests) {
     return counted(tests, "test", "tests") + " measured and not evaluated";
 }
 
+std::string idleLimitsCause(const std::vector<std::shared_ptr<host::ITestElement>>& elements) {
+    std::size_t limits = 0;
+    std::vector<std::string> tests;
+    forEachTest(elements, [&](const host::ITestElement& test) {
+        automation::skipOnError([&] {
+            const auto result = test.Result();
+            const host::ResultVerdict verdict = result ? result->Verdict() : host::ResultVerdict{};
+            if (!host::idleLimitsText(verdict).empty()) {
+                limits += verdict.idleLimits;
+                tests.push_back(std::to_string(test.TestID()));
+            }
+        });
+    });
+    if (limits == 0) {
+        return {};
+    }
+    std::string named;
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+        named += (i == 0 ? "" : i + 1 == tests.size() ? " and " : ", ") + tests[i];
+    }
+    return (limits == 1 ? std::string("a limit") : counted(limits, "limit", "limits")) +
+           " judged nothing beside the " +
+           (tests.size() == 1 ? "verdict of test " : "verdicts of tests ") + named;
+}
+
 bool measuredNotEvaluated(const host::ITestElement& test) {
     const host::ResultVerdict verdict = verdictOf(test);
     return verdict.status == host::kStatusNotEvaluated && verdict.exposures > 0;
@@ -108,6 +133,9 @@ std::vector<std::string> recordedCauses(const host::Sequence& sequence) {
     }
     if (groupLeft) {
         causes.emplace_back(kGroupNotEvaluatedCause);
+    }
+    if (std::string idle = idleLimitsCause(sequence.elements); !idle.empty()) {
+        causes.push_back(std::move(idle));
     }
     for (const auto& kept : run.causes) {
         if (std::find(causes.begin(), causes.end(), kept) == causes.end()) {

@@ -28,6 +28,12 @@ inline constexpr const char* kPassedOverCause = "values of the template were pas
 // "2 tests measured and not evaluated".
 std::string unjudgedCause(std::size_t tests);
 
+// The cause of exit code 1 that limits of the selected standards give which judged nothing
+// beside a test's pass or fail (no verdict rests on them, and the run's template holds them as
+// a physicist wrote them): "a limit judged nothing beside the verdict of test 100"; empty
+// when every limit judged.
+std::string idleLimitsCause(const std::vector<std::shared_ptr<host::ITestElement>>& elements);
+
 // Whether the test was measured and not evaluated: its result reads "not evaluated" and holds
 // the exposures it stored.
 bool measuredNotEvaluated(const host::ITestElement& test);
@@ -47,7 +53,7 @@ int exitCodeOf(bool anyCause, bool aborted, bool testFailed);
 // The causes of exit code 1 that the record of a run holds, in the words its last line gave
 // them: how it ended early (its StopReason), a test judged on fewer exposures than configured,
 // no test judged (a run that did nothing) or tests measured and not evaluated, a group not
-// evaluated.
+// evaluated, limits that judged nothing beside a verdict.
 std::vector<std::string> recordedCauses(const host::Sequence& sequence);
 
 // The verdict over the record's tests, to stand beside how the run ended: "fail (3 tests: 1

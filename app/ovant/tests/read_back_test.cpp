@@ -5,6 +5,7 @@
 // progress; a limit's unit as a physicist writes it; the operator's Skip and NA read back as
 // chosen; a limit that judges nothing named on the paper; templates with nothing to run, or
 // without a count, told where they are read.
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -394,33 +395,135 @@ TEST_F(ReadBack, SkipAndNotApplicableReadBackAsTheOperatorChose) {
     }
 }
 
-// A limit that judges nothing (an mAs key where the detector measures no mAs) is named under
-// its test's heading in the PDF, and neither the test's line nor the run's verdict reads a bare
-// "pass".
+// A limit that judges nothing beside limits that judge (an mAs key where the detector measures
+// no mAs, told as the template is read; a second standard's limit computed from a set time the
+// test has none of, told as it judged nothing) is told on the standard error with its place and
+// named under its test's heading in the PDF; neither the test's line nor the run's verdict reads
+// a bare "pass", and no verdict rests on it: the run and the report of its record end 1, the
+// limit named as the cause, as a test whose only limit judged nothing does.
 TEST_F(ReadBack, ALimitThatJudgesNothingIsNamedOnThePaper) {
     const std::filesystem::path job = kReadBackJobs / "reproducibility";
-    std::string written = readFile((job / "reproducibility.xml").string());
-    const std::string dose = "<Result Key=\"ER Exposure\" Unit=\"\">";
-    written.replace(written.find(dose), 0,
-                    "<Result Key=\"ER mAs\" Unit=\"\"><High Type=\"CV\">0.05</High></Result>");
-    writeFile(file("mas.xml"), written);
+    struct Case {
+        const char* name;
+        const char* own;    // put before the dose's limit
+        const char* other;  // a second standard selected and held, or none
+        const char* told;   // on the standard error
+        const char* paper;  // under the test's heading
+    };
+    const Case cases[] = {
+        {"mas", "<Result Key=\"ER mAs\" Unit=\"\"><High Type=\"CV\">0.05</High></Result>", nullptr,
+         "passed; how it was judged: the limits of \"ER mAs\" in the standard \"OWN\" judge "
+         "nothing: test 100 keeps no row of this key",
+         "How it was judged: the limits of \"ER mAs\" in the standard \"OWN\" judge nothing"},
+        {"site", "<Result Key=\"ER Exposure Time\" Unit=\"\"><High>1000</High></Result>",
+         "<Standard ID=\"SITE\" Name=\"Site\" Flags=\"1\"><Result Key=\"ER Exposure Time\" "
+         "Unit=\"\"><High Type=\"X+(X*Y%)\">10</High></Result></Standard>",
+         "passed; how it was judged: exposures 1, 2 and 3: \"Exposure Time\" is judged by the "
+         "other standards alone: the high limit \"X+(X*10%)\" of \"ER Exposure Time\" in the "
+         "standard \"SITE\" has no set value to be computed from",
+         "How it was judged: exposures 1, 2 and 3: \"Exposure Time\" is judged by"},
+    };
     ASSERT_EQ(ovant("setup"), 0) << output();
-    const std::string results = file("mas.results.xml");
+    const std::string cause = "a limit judged nothing beside the verdict of test 100";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string written = readFile((job / "reproducibility.xml").string());
+        const std::string dose = "<Result Key=\"ER Exposure\" Unit=\"\">";
+        written.replace(written.find(dose), 0, c.own);
+        if (c.other != nullptr) {
+            const std::string other = c.other;
+            written.replace(written.find("</SelectedStandards>"), 0,
+                            other.substr(0, other.find('>')) + "/>");
+            written.replace(written.find("</ExpectedResult>"), 0, other);
+        }
+        const std::string name = c.name;
+        writeFile(file(name + ".xml"), written);
+        const std::string results = file(name + ".results.xml");
+        {
+            const Simulator simulator(binaries_, (job / "exposures.txt").string());
+            ASSERT_TRUE(simulator.ready());
+            EXPECT_EQ(ovant("run '" + file(name + ".xml") + "' --operator '" +
+                            (job / "operator.txt").string() + "' --results '" + results + "'"),
+                      kExitFailed)
+                << output();
+        }
+        EXPECT_THAT(output(), HasSubstr("  100  Reproducibility  pass; a limit judged nothing\n"));
+        EXPECT_THAT(output(),
+                    HasSubstr("ovant: test 100 (Reproducibility) " + std::string(c.told)));
+        EXPECT_THAT(output(), HasSubstr("run ended: "));
+        EXPECT_THAT(output(), HasSubstr(cause));
+        std::string text;
+        EXPECT_EQ(report(results, text), kExitFailed) << output();
+        EXPECT_THAT(output(), HasSubstr("the record gives exit code 1, as its run's: "));
+        EXPECT_THAT(output(), HasSubstr(cause));
+        EXPECT_THAT(text,
+                    HasSubstr("Verdict pass (1 test: 1 pass; test 100: a limit judged nothing)"));
+        EXPECT_THAT(text, HasSubstr("100 Reproducibility: pass; a limit judged nothing\n"));
+        EXPECT_THAT(text, HasSubstr(c.paper));
+    }
+}
+
+// A standard deviation over one reading is none: tests 900 and 1100 of one exposure store it,
+// and print it, empty and not judged, as a coefficient of variation over one; a record holding 0
+// and "pass" there, as an earlier build stored it, reads back with its run's exit code and no
+// word.
+TEST_F(ReadBack, ADeviationOverOneReadingIsNone) {
+    std::string written = kSeries;
+    for (const char* three :
+         {"<NumberOfExposures>3</NumberOfExposures>", "<NumberOfExposures>2</NumberOfExposures>"}) {
+        written.replace(written.find(three), std::strlen(three),
+                        "<NumberOfExposures>1</NumberOfExposures>");
+    }
+    const std::string second = "<MachinemAs1>100</MachinemAs1>";
+    written.erase(written.find(second), second.size());
+    // Test 900 judged by its error alone, test 1100 by its glandular dose; no test 100.
+    written.erase(
+        written.find("<Result Key=\"ER CV\""),
+        written.find("</Standard></ExpectedResult>") - written.find("<Result Key=\"ER CV\""));
+    const std::string cv = "<Result Key=\"ER Coefficient of Variation Exposure\"";
+    written.erase(written.find(cv), written.find("<Result Key=\"ER Computed") - written.find(cv));
+    written.erase(written.rfind("<TestElement"),
+                  written.rfind("</TestTemplate>") - written.rfind("<TestElement"));
+    writeFile(file("one.xml"), written);
+    writeFile(file("op.txt"),
+              std::string(kStartEach).substr(std::string(kStartEach).find('\n') + 1));
+    writeFile(file("exposures.txt"),
+              "mode=mammo kvp=20.4 dose=8.0 time=1000 mas=100\n"
+              "mode=mammo kvp=28 dose=8.0 time=1000 mas=100\n");
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string results = file("one.results.xml");
     {
-        const Simulator simulator(binaries_, (job / "exposures.txt").string());
+        const Simulator simulator(binaries_, file("exposures.txt"));
         ASSERT_TRUE(simulator.ready());
-        EXPECT_EQ(ovant("run '" + file("mas.xml") + "' --operator '" +
-                        (job / "operator.txt").string() + "' --results '" + results + "'"),
-                  kExitFailed)
+        ASSERT_EQ(ovant("run '" + file("one.xml") + "' --operator '" + file("op.txt") +
+                        "' --results '" + results + "'"),
+                  kExitOK)
             << output();
     }
-    EXPECT_THAT(output(), HasSubstr("  100  Reproducibility  pass; a limit judged nothing\n"));
-    std::string text;
-    EXPECT_EQ(report(results, text), kExitFailed) << output();
-    EXPECT_THAT(text, HasSubstr("Verdict pass (1 test: 1 pass; test 100: a limit judged nothing)"));
-    EXPECT_THAT(text, HasSubstr("100 Reproducibility: pass; a limit judged nothing\n"));
-    EXPECT_THAT(text, HasSubstr("How it was judged: the limits of \"ER mAs\" in the standard "
-                                "\"OWN\" judge nothing"));
+    const std::string xml = readFile(results);
+    const char* deviations[] = {"ER Half Standard deviation", "ER Standard deviation",
+                                "ER Standard Deviations"};
+    std::string earlier = xml;
+    for (const char* key : deviations) {
+        EXPECT_EQ(storedRows(xml, key), std::vector<std::string>{":0"}) << key;
+        // As an earlier build stored it: 0, passed.
+        const auto at = earlier.find("<Measurement Key=\"" + std::string(key) + "\">");
+        const auto value = earlier.find("></Value>", at) + 1;
+        earlier.insert(value, "0.0");
+        const auto code = earlier.find("<Status Code=\"0\">", at);
+        earlier.replace(code, 17, "<Status Code=\"1\">");
+    }
+    writeFile(file("earlier.results.xml"), earlier);
+    for (const std::string name : {"one", "earlier"}) {
+        SCOPED_TRACE(name);
+        std::string text;
+        EXPECT_EQ(report(file(name + ".results.xml"), text), kExitOK) << output();
+        EXPECT_THAT(output(), Not(HasSubstr("Judged again"))) << output();
+        EXPECT_THAT(text, HasSubstr("Verdict pass (2 tests: 2 pass)"));
+        EXPECT_THAT(text, HasSubstr(" SD(1)\n"));
+        EXPECT_THAT(text, HasSubstr(" Standard deviation\n"));
+        EXPECT_THAT(text, HasSubstr(" SD Exposure R\n"));
+    }
 }
 
 // A template that holds no test element that reads runs nothing and saves no results, saying

@@ -178,7 +178,10 @@ Aec aecValues(const CConfigCommon& c, const std::vector<std::string>& readings, 
         // Only what the configuration holds, in its range, is computed with: a value left out
         // or that did not read leaves what is computed from it empty.
         const AecSetUp set = AecSetUpOf(c);
-        sd = sampleDeviation(scaled);
+        // Over one reading there is no deviation, nor a coefficient of it.
+        if (readings.size() > 1) {
+            sd = sampleDeviation(scaled);
+        }
         if (set.factor) {
             mean = sum / static_cast<double>(readings.size()) * *set.factor;
             if (*mean > 0 && readings.size() > 1) {
@@ -512,13 +515,18 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
                         first.push_back(values[i]);
                     }
                 }
+                // A deviation over one reading varies about nothing: it stays empty.
                 if (valid4 && !first.empty()) {
                     mean4 = sum4 / static_cast<double>(first.size());
-                    sd4 = sampleDeviation(first);
+                    if (first.size() > 1) {
+                        sd4 = sampleDeviation(first);
+                    }
                 }
                 if (valid) {
                     mean = sum / static_cast<double>(values.size());
-                    sd = sampleDeviation(values);
+                    if (values.size() > 1) {
+                        sd = sampleDeviation(values);
+                    }
                     if (nominalRead) {
                         deviation = DecimalDifference(*mean, nominal);
                     }

@@ -590,12 +590,29 @@ bool CResultCommon::copiedOverTheSeries(const std::string& key) const {
              key == kComputedAverageGlandularDoseKey));
 }
 
+bool CResultCommon::deviationOverTheSeries(const std::string& key) const {
+    return (testID_ == kMammoAccRepro &&
+            (key == kHalfStandardDeviationKey || key == kStandardDeviationKey)) ||
+           (testID_ == kMammoAec && key == kStandardDeviationsKey);
+}
+
+const char* CResultCommon::spreadOf(const CMeasurement& row) const {
+    return deviationOverTheSeries(row.Key()) ? "standard deviation"
+           : row.IsCoefficientOfVariation()  ? "coefficient of variation"
+                                             : nullptr;
+}
+
 bool CResultCommon::overOneReading(const CMeasurement& row, std::uint8_t n,
                                    const CConfigCommon* config) const {
+    const std::string key = row.Key();
+    // Exposure n's deviation is over the readings up to it (test 900's first one over the
+    // first four at most).
+    if (deviationOverTheSeries(key)) {
+        return n < 2;
+    }
     if (!row.IsCoefficientOfVariation()) {
         return false;
     }
-    const std::string key = row.Key();
     // Test 1100's coefficient of the mAs is over the set-points of every exposure.
     if (testID_ == kMammoAec && key == kCoefficientOfVariationMAsKey) {
         return config && config->pNoOfExposures() < 2;
@@ -857,11 +874,16 @@ void CResultCommon::evaluate(const std::shared_ptr<host::ITestElement>& owner, C
         [&] { judgement = judgementOf(row, n, config.get(), heldStandards(owner), flags); });
     row.Status(statusOf(row, judgement));
     flags.judged = flags.judged || !judgement.by.empty();
-    if (row.IsCoefficientOfVariation()) {
-        auto& captions = judgement.oneReading ? flags.overOneReading : flags.coefficientsJudged;
-        if ((judgement.oneReading ? !judgement.idle.empty() : !judgement.by.empty()) &&
-            std::find(captions.begin(), captions.end(), captionOf(row)) == captions.end()) {
-            captions.push_back(captionOf(row));
+    if (const char* spread = spreadOf(row)) {
+        const std::string caption = captionOf(row);
+        if (judgement.oneReading && !judgement.idle.empty() &&
+            std::find(flags.overOneReading.begin(), flags.overOneReading.end(),
+                      std::pair{caption, spread}) == flags.overOneReading.end()) {
+            flags.overOneReading.emplace_back(caption, spread);
+        } else if (!judgement.oneReading && !judgement.by.empty() &&
+                   std::find(flags.spreadsJudged.begin(), flags.spreadsJudged.end(), caption) ==
+                       flags.spreadsJudged.end()) {
+            flags.spreadsJudged.push_back(caption);
         }
     }
     if (judgement.withoutLimits || judgement.progress || judgement.oneReading) {
@@ -1212,13 +1234,13 @@ void CResultCommon::settleStatus(const std::shared_ptr<host::ITestElement>& owne
         flags.unjudgedBecause(count);
         status_ = status_ == host::kStatusPass ? host::kStatusNotEvaluated : status_;
     }
-    // A limit of a coefficient of variation no exposure had two readings for judged nothing.
-    for (const auto& caption : flags.overOneReading) {
-        if (whole && std::find(flags.coefficientsJudged.begin(), flags.coefficientsJudged.end(),
-                               caption) == flags.coefficientsJudged.end()) {
-            flags.judgedNothing(caption +
-                                    " is not judged: a coefficient of variation takes two "
-                                    "exposures or more, and the test has one",
+    // A limit of a spread (a coefficient of variation, a standard deviation) no exposure had
+    // two readings for judged nothing.
+    for (const auto& [caption, spread] : flags.overOneReading) {
+        if (whole && std::find(flags.spreadsJudged.begin(), flags.spreadsJudged.end(), caption) ==
+                         flags.spreadsJudged.end()) {
+            flags.judgedNothing(caption + " is not judged: a " + spread +
+                                    " takes two exposures or more, and the test has one",
                                 0);
         }
     }
@@ -1468,7 +1490,7 @@ void CResultCommon::computeAgain(const std::shared_ptr<host::ITestElement>& owne
             // The adjacency is the configuration's, copied into each exposure's row: both
             // are printed, and the one judged is the configuration's.
             const bool copied = row.Key() == "Adjacent";
-            // A coefficient over one reading is none: nothing to compare (a record may hold 0).
+            // A spread over one reading is none: nothing to compare (a record may hold 0).
             if (!(computedRow(row.Key()) || copied) || progress || row.Unread() ||
                 overOneReading(row, static_cast<std::uint8_t>(e + 1), ownConfig.get()) ||
                 sameValue(row.Value(), value)) {
@@ -1519,8 +1541,8 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
                 judgedOtherwise = true;
                 continue;
             }
-            // A coefficient over one reading is no measurement: stored as passed, or as not
-            // judged, it reads as not judged, and a 0 stored for it as none.
+            // A spread over one reading is no measurement: stored as passed, or as not judged,
+            // it reads as not judged, and a 0 stored for it as none.
             if (row.Judgement() && row.Judgement()->oneReading && was != host::kStatusFail) {
                 if (numberOf(row.Value()) == 0.0) {
                     row.Value(automation::Variant());

@@ -37,6 +37,7 @@
 #include <automation/strings.h>
 #include <host/IReport.h>
 #include <host/LanguageService.h>
+#include <host/report/TableText.h>
 
 #include "ResultShared.h"
 #include "testlib/CLimitData.h"
@@ -168,6 +169,11 @@ struct CResultCommon::PrintState {
         }
         table("", empty);
     }
+    // How many table rows the text holds: a row and what a person wrote beside its status
+    // below it are printed, and probed, as one.
+    static std::int32_t rowsIn(const std::string& text) {
+        return static_cast<std::int32_t>(host::report::splitTableRows(text).size());
+    }
     // A label and the first row under it (none: ""), kept together: a label never ends a
     // page alone. withoutHeader is the label as printed when the header stands already,
     // atTop the label under a new header.
@@ -175,7 +181,7 @@ struct CResultCommon::PrintState {
                const std::string& firstRow) {
         prepare();
         const std::int32_t y = report->CurrentY();
-        probe(firstRow.empty() ? 2 : 3);
+        probe(2 + rowsIn(firstRow));
         if (pageChanged()) {
             report->CurrentY(report->PageTop(1) + 35);
             table("", ";");
@@ -196,7 +202,7 @@ struct CResultCommon::PrintState {
     void row(const std::string& text) {
         prepare();
         const std::int32_t y = report->CurrentY();
-        probe(1);
+        probe(std::max(1, rowsIn(text)));
         if (pageChanged()) {
             report->CurrentY(report->PageTop(1) + 35);
             table("", ";");
@@ -434,11 +440,9 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
             if (text.empty()) {
                 continue;
             }
+            // What a person wrote beside the status stays on the row's page.
             auto& printed = calculations ? calculated : rows;
-            printed.push_back(text);
-            if (!written.empty()) {
-                printed.push_back(writtenRow(written, ""));
-            }
+            printed.push_back(written.empty() ? text : text + writtenRow(written, ""));
         }
 
         const std::string labelText =

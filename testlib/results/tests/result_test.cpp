@@ -815,7 +815,8 @@ TEST_P(Result, SeriesAreJudgedAsStored) {
 
 // A coefficient of variation over a single reading is no measurement: test 100's of exposure 1,
 // test 900's and 1100's while one exposure is stored, test 1100's of the mAs set-points of a
-// test of one exposure. It is neither judged nor counted, whatever it holds (not a pass on a
+// test of one exposure; nor is a standard deviation over one (tests 900's and 1100's of
+// exposure 1). It is neither judged nor counted, whatever it holds (not a pass on a
 // stored 0); where no exposure had two readings, the limit meant for it judged
 // nothing, said in words beside the verdict that the other limits gave.
 TEST_P(Result, ACoefficientOverOneReadingIsNoMeasurement) {
@@ -837,6 +838,11 @@ TEST_P(Result, ACoefficientOverOneReadingIsNoMeasurement) {
          1, true},
         {1100, 1, "ER Coefficient of Variation mAs", "Y", "ER Computed Average Glandular Dose", 1,
          true},
+        {900, 1, "ER Standard deviation", "Y", "ER Percentage Error", 1, true},
+        {900, 1, "ER Half Standard deviation", "Y", "ER Percentage Error", 1, true},
+        {900, 1, "ER Standard deviation", "Y", "ER Percentage Error", 2, false},
+        {1100, 1, "ER Standard Deviations", "Y", "ER Computed Average Glandular Dose", 1, true},
+        {1100, 1, "ER Standard Deviations", "Y", "ER Computed Average Glandular Dose", 3, false},
     };
     for (const Case& c : cases) {
         for (const char* first : {"", "0"}) {
@@ -861,9 +867,12 @@ TEST_P(Result, ACoefficientOverOneReadingIsNoMeasurement) {
             EXPECT_TRUE(single.Judgement()->oneReading);
             EXPECT_EQ(single.Judgement()->idle.size(), 1U) << "its limit judged nothing there";
             EXPECT_EQ(e.result->Verdict().idleLimits, c.told ? 1U : 0U);
-            EXPECT_EQ(e.result->StatusText().find(
-                          "is not judged: a coefficient of variation takes two exposures or "
-                          "more, and the test has one") != std::string::npos,
+            const std::string spread = std::string(c.row).find("tandard") != std::string::npos
+                                           ? "standard deviation"
+                                           : "coefficient of variation";
+            EXPECT_EQ(e.result->StatusText().find("is not judged: a " + spread +
+                                                  " takes two exposures or more, and the test "
+                                                  "has one") != std::string::npos,
                       c.told)
                 << e.result->StatusText();
             if (c.test == 900) {
@@ -1913,6 +1922,59 @@ TEST_P(Result, PrintedLimitsFailuresAndPageBreaks) {
         EXPECT_EQ(call.find("|Exposure 1;"), std::string::npos);
     }
     EXPECT_TRUE(label3);
+}
+
+// What a person wrote beside a row's status prints under the row on the row's page: wherever
+// a page ends (the table started at each of several heights), the words never open a page.
+TEST_P(Result, WordsBesideAStatusStayOnTheRowsPage) {
+    Element e(200, 1);
+    e.limit("ER RA Percentage kVp Avg Error", "2", "");
+    e.init();
+    for (std::uint8_t n = 1; n <= 30; ++n) {
+        e.store("1,80,81,80,1,4,100,2.8,1,1", 1, n);
+    }
+    std::int32_t written = 0;
+    for (std::size_t i = 0; i < 30; ++i) {
+        for (const auto& row : *e.result->Snapshot(i)) {
+            if (row->Key() != "Import Waveform") {
+                row->StatusText("seen by the physicist");
+                ++written;
+            }
+        }
+    }
+    e.limits->PrintReport(nullptr, {});
+    host::report::ReportSettings settings;
+    settings.options = 2;
+    std::int32_t breaks = 0;
+    for (std::int32_t start = 0; start < 400; start += 50) {
+        SCOPED_TRACE("the table starts " + std::to_string(start) + " below the page top");
+        auto report =
+            std::make_shared<host::report::RecordingReport>(host::languageService(), settings);
+        report->CurrentY(report->PageTop(1) + start);
+        e.result->PrintReport(report, nullptr);
+        // A new page since the last row's text (the header's bold italic titles repeat).
+        const auto blank = [](const std::string& line) {
+            const auto open = line.find('"') + 1;
+            return automation::Trim(line.substr(open, line.rfind('"') - open)).empty();
+        };
+        bool newPage = false;
+        std::int32_t words = 0;
+        for (const auto& line : report->drawing()) {
+            if (line.rfind("page ", 0) == 0) {
+                newPage = true;
+                ++breaks;
+            } else if (line.rfind("text ", 0) == 0 &&
+                       line.find("written beside its status") != std::string::npos) {
+                EXPECT_FALSE(newPage) << line;
+                ++words;
+            } else if (line.rfind("text ", 0) == 0 &&
+                       line.find("bold italic") == std::string::npos && !blank(line)) {
+                newPage = false;
+            }
+        }
+        EXPECT_EQ(words, written);
+    }
+    EXPECT_GE(breaks, 8 * 3);
 }
 
 // A standard the run did not select judged nothing: its limits and name stand beside no row,

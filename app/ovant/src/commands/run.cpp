@@ -204,6 +204,7 @@ std::vector<std::string> causesOfExitCodeOne(const RunFindings& found) {
     because(didNothing, summary.unjudged > 0 ? kNoTestJudgedCause : kNothingDoneCause);
     because(!didNothing && summary.unjudged > 0, unjudgedCause(summary.unjudged));
     because(!summary.groupsNotEvaluated.empty(), kGroupNotEvaluatedCause);
+    because(!found.judged.idleLimits.empty(), found.judged.idleLimits);
     because(found.detectorLost, kDetectorLostCause);
     because(found.noDetector, kNoDetectorCause);
     because(found.detector.shutDownHolds, kShutDownCause);

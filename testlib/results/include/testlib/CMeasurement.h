@@ -60,9 +60,9 @@ struct RowJudgement {
     // Progress over a series that a later exposure judges: test 100's coefficients of the kV
     // readings before the last exposure. Not judged, and counts toward nothing.
     bool progress = false;
-    // A coefficient of variation over a single reading (CResultCommon::overOneReading): no
-    // measurement. Not judged, counts toward nothing; the standards whose limits were meant
-    // for it stand in idle.
+    // A spread (a coefficient of variation, a standard deviation) over a single reading
+    // (CResultCommon::overOneReading): no measurement. Not judged, counts toward nothing; the
+    // standards whose limits were meant for it stand in idle.
     bool oneReading = false;
     // Why the first limit meant for the row that could not judge it did not (a bound that does
     // not read, the low above the high); empty when every one judged.

@@ -237,10 +237,11 @@ class CResultCommon : public host::IResultData,
         };
         bool unjudged = false;
         bool judged = false;  // a limit of the selected standards judged a row
-        // Coefficients of variation by caption: those a limit was meant to judge over a single
-        // reading, and those a limit judged; a limit of the first alone judged nothing.
-        std::vector<std::string> overOneReading;
-        std::vector<std::string> coefficientsJudged;
+        // Spreads (coefficients of variation, standard deviations) by caption: those a limit
+        // was meant to judge over a single reading, with what they are, and those a limit
+        // judged; a limit of the first alone judged nothing.
+        std::vector<std::pair<std::string, const char*>> overOneReading;
+        std::vector<std::string> spreadsJudged;
         std::vector<Reason> reasons;
         void unjudgedBecause(const std::string& what, std::uint8_t n = 0);
         void judgedWithout(const std::string& what, std::uint8_t n);
@@ -302,10 +303,16 @@ class CResultCommon : public host::IResultData,
     // neither judged nor counted: test 100's coefficients of the kV readings ("ER kV ...") before
     // the last exposure, and a row read back StoredAsProgress.
     bool seriesProgress(const CMeasurement& row, std::uint8_t n, std::uint8_t last) const;
-    // Whether the row of exposure n is a coefficient of variation over a single reading: test
-    // 100's of exposure 1, test 900's and 1100's while one exposure is stored, test 1100's of
-    // the mAs set-points of a test of one exposure. It varies about nothing: no measurement.
+    // Whether the row of exposure n is a spread over a single reading: a coefficient of
+    // variation (test 100's of exposure 1, test 900's and 1100's while one exposure is stored,
+    // test 1100's of the mAs set-points of a test of one exposure) or a standard deviation
+    // (tests 900's and 1100's of exposure 1). It varies about nothing: no measurement.
     bool overOneReading(const CMeasurement& row, std::uint8_t n, const CConfigCommon* config) const;
+    // The standard deviations tests 900 and 1100 compute over the exposures so far.
+    bool deviationOverTheSeries(const std::string& key) const;
+    // What spread of readings the row is ("standard deviation", "coefficient of variation");
+    // none for any other row.
+    const char* spreadOf(const CMeasurement& row) const;
     // The rows copiedOverTheSeries give their value, status and judgement to every stored
     // exposure (a value out of range gives nothing); what exposure n gave is kept.
     void copyOverTheSeries(std::uint8_t n);

@@ -408,6 +408,7 @@ Judged judgeTheRun(host::Sequence& sequence, const RunWatch& watch, const Perfor
     // not evaluated did judge.
     judged.didNothing = !performed.endedEarly() && summary.judged == 0 && summary.marked == 0 &&
                         summary.judgedInPart == 0;
+    judged.idleLimits = idleLimitsCause(sequence.elements);
     sequence.run.finished = now();
     sequence.run.outcome =
         performed.failed || judged.didNothing ? host::RunOutcome::failed : performed.outcome;

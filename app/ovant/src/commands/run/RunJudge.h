@@ -50,6 +50,9 @@ struct Judged {
     // No test was judged, or marked by the operator (no detector, every window closed): the
     // run did not complete.
     bool didNothing = false;
+    // A limit of the selected standards that judged nothing beside a test's verdict, in the
+    // words of the run's last line; empty when there is none.
+    std::string idleLimits;
 };
 
 // Judges the run's elements as they ended and completes the run's record with it (the tests
