@@ -45,27 +45,9 @@ namespace {
 
 bool verboseMessages = false;
 
-// What stands in the last parentheses of a text ("x.xml (No such file or directory)"),
-// parentheses inside them kept; empty when none do.
-std::string lastParenthesis(const std::string& text) {
-    if (!text.ends_with(')')) {
-        return {};
-    }
-    int depth = 0;
-    for (std::size_t at = text.size(); at-- > 0;) {
-        depth += text[at] == ')' ? 1 : text[at] == '(' ? -1 : 0;
-        if (depth == 0) {
-            return at > 0 && text[at - 1] == ' ' ? text.substr(at + 1, text.size() - at - 2)
-                                                 : std::string();
-        }
-    }
-    return {};
-}
-
-// The words of a file error that carries no cause (one the error log kept, told again): those
-// of the cause its number stands for; and the file it names, "<what>: <file>", its reason in
-// parentheses left out. Empty for a number that is no file error's.
-std::string numberWords(const automation::Error& error, bool nameTheFile) {
+// The words of a file error that carries no cause: those of the cause its number stands for.
+// Empty for a number that is no file error's.
+std::string numberWords(const automation::Error& error) {
     namespace err = automation::err;
     using platform::FileFault;
     const std::pair<std::int32_t, platform::FileCause> standFor[] = {
@@ -80,17 +62,7 @@ std::string numberWords(const automation::Error& error, bool nameTheFile) {
     };
     const auto cause = std::find_if(std::begin(standFor), std::end(standFor),
                                     [&](const auto& pair) { return pair.first == error.number(); });
-    if (cause == std::end(standFor)) {
-        return {};
-    }
-    const std::string words = platform::causeWords(cause->second);
-    const std::string& text = error.description();
-    const auto named = text.find(": ");
-    std::string file = named == std::string::npos ? std::string() : text.substr(named + 2);
-    if (const std::string why = lastParenthesis(file); !why.empty()) {
-        file.resize(file.size() - why.size() - 3);
-    }
-    return nameTheFile && !file.empty() ? file + ": " + words : words;
+    return cause == std::end(standFor) ? std::string() : platform::causeWords(cause->second);
 }
 
 // An error's reason in words: what a file error means for the file (named before it unless
@@ -100,7 +72,7 @@ std::string reason(const automation::Error& error, bool nameTheFile) {
         const std::string words = platform::causeWords(*cause);
         return nameTheFile && !cause->path.empty() ? cause->path.string() + ": " + words : words;
     }
-    if (std::string words = numberWords(error, nameTheFile); !words.empty()) {
+    if (std::string words = numberWords(error); !words.empty()) {
         return words;
     }
     const std::string said = host::errorWords(error.description());
@@ -261,8 +233,8 @@ std::size_t reportPassedOver(const std::string& progId,
     const std::size_t shown = std::min(logged.size(), automation::kMostNotesOfAKind);
     for (std::size_t i = 0; err != nullptr && i < shown; ++i) {
         const auto& entry = logged[i];
-        *err << "ovant: the plug-in " << automation::quoted(progId) << " passed over: "
-             << describe(automation::Error(entry.number, entry.source, entry.description)) << "\n";
+        *err << "ovant: the plug-in " << automation::quoted(progId)
+             << " passed over: " << describe(entry.error()) << "\n";
     }
     if (err != nullptr && logged.size() > shown) {
         *err << "ovant: the plug-in " << automation::quoted(progId) << " passed over "
@@ -322,10 +294,7 @@ std::size_t loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool 
                     return CommandError(hint);
                 }
                 const std::string cause =
-                    logged.size() > before
-                        ? describe(automation::Error(logged[before].number, logged[before].source,
-                                                     logged[before].description))
-                        : describe(error);
+                    logged.size() > before ? describe(logged[before].error()) : describe(error);
                 return CommandError(what + ": " + cause +
                                     (entries.empty() ? "" : " (--verbose tells every error)"));
             }

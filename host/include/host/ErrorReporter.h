@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ struct ErrorLogEntry {
     std::string source;
     std::int32_t severity = 0;
     std::string description;
+    // The cause of a file error, as its error carried it; empty for other errors.
+    std::optional<platform::FileCause> fileCause;
+
+    // The error the entry records, its file cause kept, for a caller to word again.
+    automation::Error error() const;
 };
 
 class ErrorReporter {
