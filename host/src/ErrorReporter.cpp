@@ -112,6 +112,18 @@ void ErrorReporter::raiseDescribed(const std::string& category, std::int32_t num
     throw error;
 }
 
+void ErrorReporter::noteRaised(const automation::HostError& error) {
+    record({utcNow(),
+            true,
+            error.number(),
+            error.category(),
+            error.source(),
+            error.severity(),
+            error.description(),
+            {}});
+    automation::setPendingHostError(error);
+}
+
 void ErrorReporter::LogError(const automation::Error& error, const std::string& source) {
     ErrorLogEntry entry{utcNow(), false, error.number(),      {},
                         source,   0,     error.description(), error.fileCause()};

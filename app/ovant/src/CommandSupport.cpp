@@ -17,6 +17,7 @@
 #include <automation/object.h>
 #include <forms/Application.h>
 #include <forms/Form.h>
+#include <host/DocumentError.h>
 #include <host/ErrorReporter.h>
 #include <host/HostErrors.h>
 #include <host/IDataDocument.h>
@@ -75,22 +76,21 @@ std::string reason(const automation::Error& error, bool nameTheFile) {
     if (std::string words = numberWords(error); !words.empty()) {
         return words;
     }
+    // A document that does not read names its file first; one refused for its size is well
+    // formed.
+    if (const auto* document = dynamic_cast<const host::DocumentError*>(&error);
+        document != nullptr && !nameTheFile) {
+        const host::DocumentFault& fault = document->fault();
+        return (fault.kind == host::DocumentFault::Kind::notWellFormed
+                    ? "it is not a well-formed XML document: "
+                    : "it is refused for its size: ") +
+               fault.detail();
+    }
     const std::string said = host::errorWords(error.description());
     if (said.empty() || said.ends_with(": ")) {
         return said + "an error without a description (--verbose tells its number and source)";
     }
-    // A document that does not read names its file first; one refused for its size is well
-    // formed.
-    constexpr std::string_view kNotWellFormed = " is not a well-formed document: ";
-    constexpr std::string_view kTooLong = " is refused for its size: ";
-    const auto at = said.find(kNotWellFormed);
-    const auto tooLong = said.find(kTooLong);
-    if (nameTheFile || (at == std::string::npos && tooLong == std::string::npos)) {
-        return said;
-    }
-    return at != std::string::npos
-               ? "it is not a well-formed XML document: " + said.substr(at + kNotWellFormed.size())
-               : "it is refused for its size: " + said.substr(tooLong + kTooLong.size());
+    return said;
 }
 
 // An error as --verbose tells it: "error 53 from Source: description", a host error's number
@@ -414,13 +414,14 @@ std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* 
         const std::string other = otherKindOfFile(path, rootName, error);
         // Words that name the file first ("X: test element 1 ...") follow its name once.
         const std::string named = path + ": ";
-        const automation::Error told =
-            error.description().starts_with(named) && !error.fileCause()
-                ? automation::Error(error.number(), error.source(),
-                                    error.description().substr(named.size()))
-                : error;
+        const bool namedFirst = error.description().starts_with(named) && !error.fileCause();
+        const std::string described =
+            namedFirst
+                ? describeNamedFile(automation::Error(error.number(), error.source(),
+                                                      error.description().substr(named.size())))
+                : describeNamedFile(error);
         throw CommandError("cannot read " + path + ": " +
-                           (other.empty() ? describeNamedFile(told)
+                           (other.empty() ? described
                             : verbose()   ? other + " (" + numbered(error) + ")"
                                           : other));
     }

@@ -41,6 +41,9 @@ class ErrorReporter {
     [[noreturn]] void raiseDescribed(const std::string& category, std::int32_t number,
                                      const std::string& source, std::int32_t severity,
                                      const std::string& description);
+    // Records a host error about to be raised, and keeps it pending: for one that carries its
+    // cause as data (a DocumentError), which its raiser throws itself.
+    void noteRaised(const automation::HostError& error);
     // Records an error a member caught and does not pass on.
     void LogError(const automation::Error& error, const std::string& source);
 
