@@ -55,6 +55,14 @@ DocumentError::DocumentError(std::int32_t number, const std::string& category,
                              const std::string& source, std::int32_t severity, DocumentFault fault)
     : HostError(number, category, source, severity, fault.sentence()), fault_(std::move(fault)) {}
 
+DocumentElementError::DocumentElementError(std::int32_t number, std::string source,
+                                           std::string document, std::string element,
+                                           std::string words)
+    : Error(number, std::move(source), document + ": " + element + ": " + words),
+      document_(std::move(document)),
+      element_(std::move(element)),
+      words_(std::move(words)) {}
+
 void raiseDocumentFault(const std::string& source, DocumentFault fault) {
     DocumentError error(errors::kDocumentNotWellFormed, errors::kHostCategory, source, 3,
                         std::move(fault));

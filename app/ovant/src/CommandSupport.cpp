@@ -412,14 +412,13 @@ std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* 
         held = std::make_unique<HeldSequence>(host::loadSequence(path, rootName, log));
     } catch (const automation::Error& error) {
         const std::string other = otherKindOfFile(path, rootName, error);
-        // Words that name the file first ("X: test element 1 ...") follow its name once.
-        const std::string named = path + ": ";
-        const bool namedFirst = error.description().starts_with(named) && !error.fileCause();
-        const std::string described =
-            namedFirst
-                ? describeNamedFile(automation::Error(error.number(), error.source(),
-                                                      error.description().substr(named.size())))
-                : describeNamedFile(error);
+        // An element of the file that could not be made is told after the file's name, once.
+        const auto* inElement = dynamic_cast<const host::DocumentElementError*>(&error);
+        const std::string described = inElement != nullptr && inElement->document() == path
+                                          ? describeNamedFile(automation::Error(
+                                                error.number(), error.source(),
+                                                inElement->element() + ": " + inElement->words()))
+                                          : describeNamedFile(error);
         throw CommandError("cannot read " + path + ": " +
                            (other.empty() ? described
                             : verbose()   ? other + " (" + numbered(error) + ")"

@@ -1,6 +1,6 @@
 // A document that does not read, as data: what it is, the kind of fault, what was found and
-// where. The description keeps the whole sentence for the error log; a program that tells the
-// fault words it from these fields.
+// where; and an element of it that could not be made. The description keeps the whole sentence
+// for the error log; a program that tells the fault words it from these fields.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,24 @@ class DocumentError : public automation::HostError {
 
   private:
     DocumentFault fault_;
+};
+
+// An element of a stored document that could not be made: the document, the element as the
+// messages name it ("test element 1 (test ID 250)") and the words of the error it raised, its
+// number kept. Its description is "<document>: <element>: <words>".
+class DocumentElementError : public automation::Error {
+  public:
+    DocumentElementError(std::int32_t number, std::string source, std::string document,
+                         std::string element, std::string words);
+
+    const std::string& document() const noexcept { return document_; }
+    const std::string& element() const noexcept { return element_; }
+    const std::string& words() const noexcept { return words_; }
+
+  private:
+    std::string document_;
+    std::string element_;
+    std::string words_;
 };
 
 }  // namespace host
