@@ -22,6 +22,7 @@
 
 #include <automation/error.h>
 
+#include "host/DocumentError.h"
 #include "host/ErrorReporter.h"
 #include "host/HostErrors.h"
 #include "host/IDataElement.h"
@@ -598,17 +599,15 @@ bool isNameByte(char c) {
 
 [[noreturn]] void refuseMarkup(std::string_view text, std::size_t at, const std::string& origin,
                                const std::string& what) {
-    raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
-                   origin + " is not a well-formed document: " + what + " at " +
-                       position(text, static_cast<std::ptrdiff_t>(at)));
+    raiseDocumentFault(kDataDocumentSource, {DocumentFault::Kind::notWellFormed, origin, what,
+                                             position(text, static_cast<std::ptrdiff_t>(at))});
 }
 
 // A well-formed document refused for its size: it is not read, though it is XML.
 [[noreturn]] void refuseLong(std::string_view text, std::size_t at, const std::string& origin,
                              const std::string& what) {
-    raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
-                   origin + " is refused for its size: " + what + " at " +
-                       position(text, static_cast<std::ptrdiff_t>(at)));
+    raiseDocumentFault(kDataDocumentSource, {DocumentFault::Kind::refusedForSize, origin, what,
+                                             position(text, static_cast<std::ptrdiff_t>(at))});
 }
 
 // Where the index-th attribute of the start tag whose name begins at offset stands.
@@ -666,12 +665,16 @@ void settleTexts(pugi::xml_node root) {
 }
 
 // Why a parsed tree is no document (no root element, character data or another element
-// after it, an attribute given twice, too deep), with its place in text; empty when it is
-// one.
-std::string treeFault(const pugi::xml_document& parsed, std::string_view text) {
+// after it, an attribute given twice, too deep), with its place in text; what is empty when it
+// is one.
+DocumentFault treeFault(const pugi::xml_document& parsed, std::string_view text) {
+    const auto fault = [](std::string what, std::string place) {
+        return DocumentFault{
+            DocumentFault::Kind::notWellFormed, {}, std::move(what), std::move(place)};
+    };
     const pugi::xml_node root = parsed.document_element();
     if (!root) {
-        return "it has no root element";
+        return fault("it has no root element", {});
     }
     for (pugi::xml_node other = root.next_sibling(); other; other = other.next_sibling()) {
         if (other.type() == pugi::node_element || other.type() == pugi::node_pcdata ||
@@ -686,10 +689,10 @@ std::string treeFault(const pugi::xml_document& parsed, std::string_view text) {
             } else {
                 at -= other.type() == pugi::node_element ? 1 : std::ssize("<![CDATA[") - 1;
             }
-            return std::string(other.type() == pugi::node_element ? "an element"
-                                                                  : "character data") +
-                   " follows the root element " + automation::quoted(root.name()) + " at " +
-                   position(text, at);
+            return fault(
+                std::string(other.type() == pugi::node_element ? "an element" : "character data") +
+                    " follows the root element " + automation::quoted(root.name()),
+                position(text, at));
         }
     }
     pugi::xml_node tooDeep;
@@ -710,8 +713,8 @@ std::string treeFault(const pugi::xml_document& parsed, std::string_view text) {
         }
     });
     if (tooDeep) {
-        return "its elements nest deeper than " + std::to_string(kMaxDepth) + " levels at " +
-               position(text, std::max<std::ptrdiff_t>(tooDeep.offset_debug() - 1, 0));
+        return fault("its elements nest deeper than " + std::to_string(kMaxDepth) + " levels",
+                     position(text, std::max<std::ptrdiff_t>(tooDeep.offset_debug() - 1, 0)));
     }
     if (repeatedIn) {
         std::size_t index = 0;
@@ -721,9 +724,10 @@ std::string treeFault(const pugi::xml_document& parsed, std::string_view text) {
         }
         const auto offset =
             static_cast<std::size_t>(std::max<std::ptrdiff_t>(repeatedIn.offset_debug(), 0));
-        return "the attribute " + automation::quoted(repeated.name()) + " of the element " +
-               automation::quoted(repeatedIn.name()) + " is given twice at " +
-               position(text, static_cast<std::ptrdiff_t>(attributeOffset(text, offset, index)));
+        return fault(
+            "the attribute " + automation::quoted(repeated.name()) + " of the element " +
+                automation::quoted(repeatedIn.name()) + " is given twice",
+            position(text, static_cast<std::ptrdiff_t>(attributeOffset(text, offset, index))));
     }
     return {};
 }
@@ -1047,10 +1051,10 @@ std::string_view xmlCharacters(std::string_view text, const std::string& origin,
     const auto refuse = [&](std::uint32_t code, std::size_t at) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "U+%04X", code);
-        raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
-                       origin + " is not a well-formed document: the character " + hex +
-                           " is not allowed in XML at " +
-                           position(text, static_cast<std::ptrdiff_t>(at)));
+        raiseDocumentFault(kDataDocumentSource,
+                           {DocumentFault::Kind::notWellFormed, origin,
+                            "the character " + std::string(hex) + " is not allowed in XML",
+                            position(text, static_cast<std::ptrdiff_t>(at))});
     };
     // The starts of markup and references and the ends of comments and sections need a look.
     static constexpr auto kPlain = plainBytes("<&-]");
@@ -1272,19 +1276,19 @@ bool DataDocument::load(std::string_view bytes, std::string* owned, const std::s
         result = parsed.load_buffer_inplace(loaded->text.data(), loaded->text.size(), kParseOptions,
                                             pugi::encoding_utf8);
         // Parsing in place changed the text: a fault's place is found in the text as read.
-        if (!result || !treeFault(parsed, {}).empty()) {
+        if (!result || !treeFault(parsed, {}).what.empty()) {
             return false;
         }
     } else {
         result = parsed.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
         if (!result) {
-            raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
-                           origin + " is not a well-formed document: " + parseFault(result) +
-                               " at " + position(text, result.offset));
+            raiseDocumentFault(kDataDocumentSource,
+                               {DocumentFault::Kind::notWellFormed, origin, parseFault(result),
+                                position(text, result.offset)});
         }
-        if (const std::string fault = treeFault(parsed, text); !fault.empty()) {
-            raiseHostError(errors::kDocumentNotWellFormed, kDataDocumentSource,
-                           origin + " is not a well-formed document: " + fault);
+        if (DocumentFault fault = treeFault(parsed, text); !fault.what.empty()) {
+            fault.origin = origin;
+            raiseDocumentFault(kDataDocumentSource, std::move(fault));
         }
     }
     const pugi::xml_node root = parsed.document_element();

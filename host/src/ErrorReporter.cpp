@@ -61,6 +61,11 @@ std::string errorNumberText(std::int32_t number) {
     return text;
 }
 
+automation::Error ErrorLogEntry::error() const {
+    return fileCause ? automation::Error(number, source, description, *fileCause)
+                     : automation::Error(number, source, description);
+}
+
 std::string errorWords(const std::string& description) {
     // The places an error was passed on through may stand before it ("t.xml: test element 1
     // (test ID 250): Error 0x8004A233 in Source: words"): each ends with ": ".
@@ -102,13 +107,26 @@ void ErrorReporter::raiseDescribed(const std::string& category, std::int32_t num
                                    const std::string& source, std::int32_t severity,
                                    const std::string& description) {
     automation::HostError error(number, category, source, severity, description);
-    record({utcNow(), true, number, category, source, severity, description});
+    record({utcNow(), true, number, category, source, severity, description, {}});
     automation::setPendingHostError(error);
     throw error;
 }
 
+void ErrorReporter::noteRaised(const automation::HostError& error) {
+    record({utcNow(),
+            true,
+            error.number(),
+            error.category(),
+            error.source(),
+            error.severity(),
+            error.description(),
+            {}});
+    automation::setPendingHostError(error);
+}
+
 void ErrorReporter::LogError(const automation::Error& error, const std::string& source) {
-    ErrorLogEntry entry{utcNow(), false, error.number(), {}, source, 0, error.description()};
+    ErrorLogEntry entry{utcNow(), false, error.number(),      {},
+                        source,   0,     error.description(), error.fileCause()};
     if (const auto* hostError = dynamic_cast<const automation::HostError*>(&error)) {
         entry.category = hostError->category();
         entry.severity = hostError->severity();

@@ -19,6 +19,7 @@
 #include "host/atomic_file.h"
 
 #include "host/DefaultCallBack.h"
+#include "host/DocumentError.h"
 #include "host/ErrorReporter.h"
 #include "host/HostErrors.h"
 #include "host/IConfigData.h"
@@ -323,10 +324,11 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
         try {
             sequence.elements.push_back(createStoredElement(nodes[i], log));
         } catch (const automation::Error& error) {
-            automation::raise(error.number(), kSequenceSource,
-                              path + ": test element " + std::to_string(i + 1) + " (test ID " +
-                                  automation::clipped(nodes[i]->GetAttribute("TestID")) +
-                                  "): " + error.description());
+            throw DocumentElementError(error.number(), kSequenceSource, path,
+                                       "test element " + std::to_string(i + 1) + " (test ID " +
+                                           automation::clipped(nodes[i]->GetAttribute("TestID")) +
+                                           ")",
+                                       error.description());
         }
     }
     noteMisspelledStandards(sequence.elements, *sequence.selectedStandards, log);

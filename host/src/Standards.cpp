@@ -359,8 +359,7 @@ Standard::Judging Standard::JudgingOf(
                 if (judging.unjudged.empty()) {
                     // Named where they stand, as the load named them.
                     const std::string& place = own->Place();
-                    const bool placed =
-                        place.empty() || own->PassedOver().find("(line ") != std::string::npos;
+                    const bool placed = place.empty() || own->PassedOverNamesPlace();
                     judging.unjudged = "the limits of " + automation::quoted(key) +
                                        " in the standard " + automation::quoted(id_) +
                                        " judge nothing: " + own->PassedOver() +
@@ -524,6 +523,7 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
         }
         // Why these limits judge nothing; empty while they judge.
         std::string why;
+        bool whyNamesPlace = false;
         if (result->Name() != "Result") {
             // Misspelled, or in the wrong case: whatever limits it holds judge nothing.
             problem(
@@ -603,6 +603,7 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
                 problem("The limits of " + ofKey + " judge nothing: " + twice);
                 if (why.empty()) {
                     why = twice;
+                    whyNamesPlace = !placeOf(*limit).empty();
                 }
                 expected->WrittenAgain(keptAsWritten(*limit));
                 continue;
@@ -663,10 +664,11 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
             why = "its low limit " + automation::quoted(expected->LimitValue(1)) +
                   " lies above its high limit " + automation::quoted(expected->LimitValue(0)) +
                   placeNote(*result);
+            whyNamesPlace = !placeOf(*result).empty();
             problem("The limits of " + ofKey + " judge nothing: " + why);
         }
         if (!why.empty()) {
-            expected->PassedOver(why);
+            expected->PassedOver(why, whyNamesPlace);
         }
         const auto [at, added] = keyIndex.try_emplace(key, byKey.size());
         if (added) {
@@ -691,7 +693,9 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
             continue;
         }
         std::string places;
+        bool placed = false;
         for (std::size_t e = 0; e < entries.size(); ++e) {
+            placed = placed || !entries[e].place.empty();
             places += (e == 0                    ? ""
                        : e + 1 == entries.size() ? " and "
                                                  : ", ") +
@@ -702,7 +706,7 @@ void loadResults(const IDataElement& element, Standard& standard, LoadProblems& 
         problem("The limits of " + automation::quoted(key) + " in " + inStandard +
                 " judge nothing: " + twice);
         for (const auto& entry : entries) {
-            entry.result->PassedOver(twice);
+            entry.result->PassedOver(twice, placed);
         }
     }
 }

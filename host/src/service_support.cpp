@@ -2,6 +2,7 @@
 
 #include <automation/error.h>
 
+#include "host/DocumentError.h"
 #include "host/ErrorReporter.h"
 #include "host/FormatService.h"
 #include "host/HostErrors.h"
@@ -41,6 +42,32 @@ std::string fillArguments(const std::string& text,
 void raiseHostError(std::int32_t number, const std::string& source,
                     const std::string& description) {
     errorReporter().raiseDescribed(errors::kHostCategory, number, source, 3, description);
+}
+
+std::string DocumentFault::sentence() const {
+    return origin +
+           (kind == Kind::notWellFormed ? " is not a well-formed document: "
+                                        : " is refused for its size: ") +
+           detail();
+}
+
+DocumentError::DocumentError(std::int32_t number, const std::string& category,
+                             const std::string& source, std::int32_t severity, DocumentFault fault)
+    : HostError(number, category, source, severity, fault.sentence()), fault_(std::move(fault)) {}
+
+DocumentElementError::DocumentElementError(std::int32_t number, std::string source,
+                                           std::string document, std::string element,
+                                           std::string words)
+    : Error(number, std::move(source), document + ": " + element + ": " + words),
+      document_(std::move(document)),
+      element_(std::move(element)),
+      words_(std::move(words)) {}
+
+void raiseDocumentFault(const std::string& source, DocumentFault fault) {
+    DocumentError error(errors::kDocumentNotWellFormed, errors::kHostCategory, source, 3,
+                        std::move(fault));
+    errorReporter().noteRaised(error);
+    throw error;
 }
 
 void requireElement(const std::shared_ptr<IDataElement>& element, const std::string& name,

@@ -22,6 +22,11 @@ std::string fillArguments(const std::string& text,
 [[noreturn]] void raiseHostError(std::int32_t number, const std::string& source,
                                  const std::string& description);
 
+struct DocumentFault;
+// Raises a document that does not read as a DocumentError (errors::kDocumentNotWellFormed),
+// its fault carried as data, through the error reporter.
+[[noreturn]] void raiseDocumentFault(const std::string& source, DocumentFault fault);
+
 class IDataElement;
 
 // Raises errors::kWrongElement unless element is an element of that name.

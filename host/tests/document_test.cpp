@@ -14,6 +14,7 @@
 #include <automation/error.h>
 
 #include "host/DataDocument.h"
+#include "host/DocumentError.h"
 #include "host/ErrorReporter.h"
 #include "host/HostErrors.h"
 #include "host/IDataElement.h"
@@ -534,10 +535,15 @@ TEST(DataDocument, NotWellFormedDocumentsAreRefusedWithTheirPlace) {
                     document->LoadXml(c.text, path.string());
                 }
                 ADD_FAILURE() << "loaded";
-            } catch (const automation::HostError& error) {
+            } catch (const DocumentError& error) {
                 EXPECT_EQ(error.number(), errors::kDocumentNotWellFormed);
                 EXPECT_EQ(error.description(),
                           path.string() + " is not a well-formed document: " + c.said);
+                // The fault as data, for a program to word.
+                EXPECT_EQ(error.fault().kind, DocumentFault::Kind::notWellFormed);
+                EXPECT_EQ(error.fault().origin, path.string());
+                EXPECT_EQ(error.fault().detail(), c.said);
+                EXPECT_TRUE(error.fault().place.starts_with("line ")) << error.fault().place;
             }
             expectSampleContent(*document);
         }
@@ -623,10 +629,12 @@ TEST(DataDocument, ValuesLongerThanTheSystemWritesAreRefusedWithTheirPlace) {
                     document.LoadXml(c.text, path.string());
                 }
                 EXPECT_EQ(c.said, "") << "loaded";
-            } catch (const automation::HostError& error) {
+            } catch (const DocumentError& error) {
                 // The document is XML: it is refused for its size, not as ill-formed.
                 EXPECT_EQ(error.description(),
                           path.string() + " is refused for its size: " + c.said);
+                EXPECT_EQ(error.fault().kind, DocumentFault::Kind::refusedForSize);
+                EXPECT_EQ(error.fault().detail(), c.said);
             }
         }
     }

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <functional>
 
 #include <gmock/gmock.h>
@@ -115,6 +116,29 @@ TEST_F(ErrorReporterTest, LogErrorRecordsAndReturns) {
     EXPECT_NE(readFile(folder / "errors.log")
                   .find("logged  13  OvantHalvexTest.CLimitData: Type mismatch"),
               std::string::npos);
+}
+
+// A file error logged keeps its cause: told again from the log, it is worded from the cause,
+// not from its description.
+TEST_F(ErrorReporterTest, LoggedFileErrorKeepsItsCause) {
+    const platform::FileCause cause{platform::FileFault::open,
+                                    ENOENT,
+                                    "/no/such: file (x).xml",
+                                    "No such file or directory",
+                                    {}};
+    errorReporter().LogError(
+        automation::Error(automation::err::kFileNotFound, "Src", "File not found: y", cause),
+        "Src");
+    errorReporter().LogError(automation::Error(automation::err::kTypeMismatch, "Src"), "Src");
+    const auto entries = errorReporter().Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    const automation::Error told = entries[0].error();
+    EXPECT_EQ(told.number(), automation::err::kFileNotFound);
+    EXPECT_EQ(told.description(), "File not found: y");
+    ASSERT_TRUE(told.fileCause().has_value());
+    EXPECT_EQ(told.fileCause()->path, cause.path);
+    EXPECT_EQ(told.fileCause()->error, ENOENT);
+    EXPECT_FALSE(entries[1].error().fileCause().has_value());
 }
 
 // Past its 1000 entries the log drops the oldest: the newest 1000 stay, oldest first, also

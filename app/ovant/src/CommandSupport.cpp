@@ -17,6 +17,7 @@
 #include <automation/object.h>
 #include <forms/Application.h>
 #include <forms/Form.h>
+#include <host/DocumentError.h>
 #include <host/ErrorReporter.h>
 #include <host/HostErrors.h>
 #include <host/IDataDocument.h>
@@ -45,27 +46,9 @@ namespace {
 
 bool verboseMessages = false;
 
-// What stands in the last parentheses of a text ("x.xml (No such file or directory)"),
-// parentheses inside them kept; empty when none do.
-std::string lastParenthesis(const std::string& text) {
-    if (!text.ends_with(')')) {
-        return {};
-    }
-    int depth = 0;
-    for (std::size_t at = text.size(); at-- > 0;) {
-        depth += text[at] == ')' ? 1 : text[at] == '(' ? -1 : 0;
-        if (depth == 0) {
-            return at > 0 && text[at - 1] == ' ' ? text.substr(at + 1, text.size() - at - 2)
-                                                 : std::string();
-        }
-    }
-    return {};
-}
-
-// The words of a file error that carries no cause (one the error log kept, told again): those
-// of the cause its number stands for; and the file it names, "<what>: <file>", its reason in
-// parentheses left out. Empty for a number that is no file error's.
-std::string numberWords(const automation::Error& error, bool nameTheFile) {
+// The words of a file error that carries no cause: those of the cause its number stands for.
+// Empty for a number that is no file error's.
+std::string numberWords(const automation::Error& error) {
     namespace err = automation::err;
     using platform::FileFault;
     const std::pair<std::int32_t, platform::FileCause> standFor[] = {
@@ -80,17 +63,7 @@ std::string numberWords(const automation::Error& error, bool nameTheFile) {
     };
     const auto cause = std::find_if(std::begin(standFor), std::end(standFor),
                                     [&](const auto& pair) { return pair.first == error.number(); });
-    if (cause == std::end(standFor)) {
-        return {};
-    }
-    const std::string words = platform::causeWords(cause->second);
-    const std::string& text = error.description();
-    const auto named = text.find(": ");
-    std::string file = named == std::string::npos ? std::string() : text.substr(named + 2);
-    if (const std::string why = lastParenthesis(file); !why.empty()) {
-        file.resize(file.size() - why.size() - 3);
-    }
-    return nameTheFile && !file.empty() ? file + ": " + words : words;
+    return cause == std::end(standFor) ? std::string() : platform::causeWords(cause->second);
 }
 
 // An error's reason in words: what a file error means for the file (named before it unless
@@ -100,25 +73,24 @@ std::string reason(const automation::Error& error, bool nameTheFile) {
         const std::string words = platform::causeWords(*cause);
         return nameTheFile && !cause->path.empty() ? cause->path.string() + ": " + words : words;
     }
-    if (std::string words = numberWords(error, nameTheFile); !words.empty()) {
+    if (std::string words = numberWords(error); !words.empty()) {
         return words;
+    }
+    // A document that does not read names its file first; one refused for its size is well
+    // formed.
+    if (const auto* document = dynamic_cast<const host::DocumentError*>(&error);
+        document != nullptr && !nameTheFile) {
+        const host::DocumentFault& fault = document->fault();
+        return (fault.kind == host::DocumentFault::Kind::notWellFormed
+                    ? "it is not a well-formed XML document: "
+                    : "it is refused for its size: ") +
+               fault.detail();
     }
     const std::string said = host::errorWords(error.description());
     if (said.empty() || said.ends_with(": ")) {
         return said + "an error without a description (--verbose tells its number and source)";
     }
-    // A document that does not read names its file first; one refused for its size is well
-    // formed.
-    constexpr std::string_view kNotWellFormed = " is not a well-formed document: ";
-    constexpr std::string_view kTooLong = " is refused for its size: ";
-    const auto at = said.find(kNotWellFormed);
-    const auto tooLong = said.find(kTooLong);
-    if (nameTheFile || (at == std::string::npos && tooLong == std::string::npos)) {
-        return said;
-    }
-    return at != std::string::npos
-               ? "it is not a well-formed XML document: " + said.substr(at + kNotWellFormed.size())
-               : "it is refused for its size: " + said.substr(tooLong + kTooLong.size());
+    return said;
 }
 
 // An error as --verbose tells it: "error 53 from Source: description", a host error's number
@@ -261,8 +233,8 @@ std::size_t reportPassedOver(const std::string& progId,
     const std::size_t shown = std::min(logged.size(), automation::kMostNotesOfAKind);
     for (std::size_t i = 0; err != nullptr && i < shown; ++i) {
         const auto& entry = logged[i];
-        *err << "ovant: the plug-in " << automation::quoted(progId) << " passed over: "
-             << describe(automation::Error(entry.number, entry.source, entry.description)) << "\n";
+        *err << "ovant: the plug-in " << automation::quoted(progId)
+             << " passed over: " << describe(entry.error()) << "\n";
     }
     if (err != nullptr && logged.size() > shown) {
         *err << "ovant: the plug-in " << automation::quoted(progId) << " passed over "
@@ -322,10 +294,7 @@ std::size_t loadPlugIns(host::PlugInHost& plugIns, const Options& options, bool 
                     return CommandError(hint);
                 }
                 const std::string cause =
-                    logged.size() > before
-                        ? describe(automation::Error(logged[before].number, logged[before].source,
-                                                     logged[before].description))
-                        : describe(error);
+                    logged.size() > before ? describe(logged[before].error()) : describe(error);
                 return CommandError(what + ": " + cause +
                                     (entries.empty() ? "" : " (--verbose tells every error)"));
             }
@@ -443,15 +412,15 @@ std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* 
         held = std::make_unique<HeldSequence>(host::loadSequence(path, rootName, log));
     } catch (const automation::Error& error) {
         const std::string other = otherKindOfFile(path, rootName, error);
-        // Words that name the file first ("X: test element 1 ...") follow its name once.
-        const std::string named = path + ": ";
-        const automation::Error told =
-            error.description().starts_with(named) && !error.fileCause()
-                ? automation::Error(error.number(), error.source(),
-                                    error.description().substr(named.size()))
-                : error;
+        // An element of the file that could not be made is told after the file's name, once.
+        const auto* inElement = dynamic_cast<const host::DocumentElementError*>(&error);
+        const std::string described = inElement != nullptr && inElement->document() == path
+                                          ? describeNamedFile(automation::Error(
+                                                error.number(), error.source(),
+                                                inElement->element() + ": " + inElement->words()))
+                                          : describeNamedFile(error);
         throw CommandError("cannot read " + path + ": " +
-                           (other.empty() ? describeNamedFile(told)
+                           (other.empty() ? described
                             : verbose()   ? other + " (" + numbered(error) + ")"
                                           : other));
     }

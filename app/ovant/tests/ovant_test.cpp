@@ -691,18 +691,24 @@ TEST_F(Ovant, APlugInThatDoesNotComeUpIsExplained) {
     }
 }
 
-// A file error says the file's name before its reason when the error names one, and its
-// reason alone when it does not.
-TEST(FileErrorWords, TheFileIsNamedOnlyWhenTheErrorNamesIt) {
+// A file error says the file's name before its reason when the error carries one, and its
+// reason alone when it does not: a file named in its description's words is not read back.
+TEST(FileErrorWords, TheFileIsNamedOnlyWhenTheErrorCarriesIt) {
     namespace err = automation::err;
     setVerbose(false);  // as a command without --verbose leaves it
+    const platform::FileCause missing{
+        platform::FileFault::open, ENOENT, "a.xml", "No such file or directory", {}};
+    EXPECT_EQ(
+        describe(automation::Error(err::kFileNotFound, "",
+                                   "File not found: a.xml (No such file or directory)", missing)),
+        "a.xml: there is no such file");
     const struct {
         std::int32_t number;
         const char* description;
         const char* words;
     } cases[] = {
-        {err::kFileNotFound, "File not found: a.xml (No such file or directory)",
-         "a.xml: there is no such file"},
+        {err::kFileNotFound, "File not found: b.xml (No such file or directory)",
+         "there is no such file"},
         {err::kFileNotFound, "File not found", "there is no such file"},
         {err::kDiskFull, "", "the disk is full"},
     };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ struct ErrorLogEntry {
     std::string source;
     std::int32_t severity = 0;
     std::string description;
+    // The cause of a file error, as its error carried it; empty for other errors.
+    std::optional<platform::FileCause> fileCause;
+
+    // The error the entry records, its file cause kept, for a caller to word again.
+    automation::Error error() const;
 };
 
 class ErrorReporter {
@@ -35,6 +41,9 @@ class ErrorReporter {
     [[noreturn]] void raiseDescribed(const std::string& category, std::int32_t number,
                                      const std::string& source, std::int32_t severity,
                                      const std::string& description);
+    // Records a host error about to be raised, and keeps it pending: for one that carries its
+    // cause as data (a DocumentError), which its raiser throws itself.
+    void noteRaised(const automation::HostError& error);
     // Records an error a member caught and does not pass on.
     void LogError(const automation::Error& error, const std::string& source);
 

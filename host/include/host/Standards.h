@@ -80,7 +80,12 @@ class ExpectedResult : public IExpectedResult, public ILimitCalculator {
     // kept, and saved, but no row is judged by them, nor taken for judged. Never saved itself:
     // reading the stored limits again finds it again.
     const std::string& PassedOver() const { return passedOver_; }
-    void PassedOver(std::string why) { passedOver_ = std::move(why); }
+    // namesPlace: the words say where the limits stand, so no message adds Place() to them.
+    void PassedOver(std::string why, bool namesPlace = false) {
+        passedOver_ = std::move(why);
+        passedOverNamesPlace_ = namesPlace;
+    }
+    bool PassedOverNamesPlace() const { return passedOverNamesPlace_; }
     // Passed over because no row of its key takes its form (a "CV" limit on rows that are no
     // coefficients of variation): every row of its key was meant, and is not taken for judged.
     bool MeantForEveryRow() const { return meantForEveryRow_; }
@@ -125,6 +130,7 @@ class ExpectedResult : public IExpectedResult, public ILimitCalculator {
     std::string unit_;
     std::array<LimitEntry, 2> limits_;
     std::string passedOver_;
+    bool passedOverNamesPlace_ = false;
     bool meantForEveryRow_ = false;
     std::vector<UnreadLimit> writtenAgain_;
     std::string place_;

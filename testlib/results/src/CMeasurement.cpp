@@ -459,7 +459,8 @@ std::string CMeasurement::FormatValue(const automation::Variant& value) const {
 }
 
 std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& report,
-                                       const RowJudgement& judgement) const {
+                                       const RowJudgement& judgement,
+                                       const std::optional<std::string>& caption) const {
     std::string row;
     automation::skipOnError([&] {
         const std::int32_t options = report->Options();
@@ -467,7 +468,8 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
             return;
         }
         std::string desc = automation::Space(6);
-        automation::skipOnError([&] { desc += report->GetText("Halvex", description_, {}); });
+        automation::skipOnError(
+            [&] { desc += caption ? *caption : report->GetText("Halvex", description_, {}); });
         std::string unit;
         automation::skipOnError([&] { unit = report->GetText("Halvex", unit_, {}); });
         const std::string preset = FormatValue(presetValue_);

@@ -873,10 +873,7 @@ std::shared_ptr<CMeasurement> CResultCommon::heading(std::int32_t exposure) cons
 std::shared_ptr<CMeasurement> CResultCommon::listCopy(std::int32_t position) const {
     const auto& row = rows_->Item(position);
     auto entry = std::make_shared<CMeasurement>();
-    std::string caption = text(row->DescriptionKey());
-    if (isFirstGroupRow(row->Key())) {
-        caption = firstGroupCaption(caption, storedCount_);
-    }
+    const std::string caption = rowCaption(*row, userText);
     entry->Initialize(row->Key(), caption, text(row->Unit()), row->ValueType());
     entry->PresetValue(row->PresetValue());
     entry->Status(row->Status());
@@ -885,9 +882,12 @@ std::shared_ptr<CMeasurement> CResultCommon::listCopy(std::int32_t position) con
     return entry;
 }
 
-bool CResultCommon::isFirstGroupRow(const std::string& key) const {
-    return testID_ == kMammoAccRepro &&
-           (key == kHalfMeanKVpKey || key == kHalfStandardDeviationKey);
+std::string CResultCommon::rowCaption(const CMeasurement& row, const TextOf& text) const {
+    if (const auto counted =
+            testID_ == kMammoAccRepro ? firstGroupCaption(row.Key(), storedCount_) : std::nullopt) {
+        return text(counted->key, counted->arguments);
+    }
+    return text(row.DescriptionKey(), {});
 }
 
 bool CResultCommon::measuresExposures() const {

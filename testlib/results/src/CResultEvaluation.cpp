@@ -410,11 +410,9 @@ std::size_t CResultCommon::EvalFlags::idleLimits() const {
 
 std::string CResultCommon::captionOf(const CMeasurement& row) const {
     std::string caption;
-    automation::skipOnError([&] { caption = row.Description(); });
+    automation::skipOnError([&] { caption = rowCaption(row, userText); });
     if (caption.empty()) {
         caption = row.Key();
-    } else if (isFirstGroupRow(row.Key())) {
-        caption = firstGroupCaption(caption, storedCount_);
     }
     return automation::quoted(caption);
 }

@@ -117,17 +117,14 @@ std::vector<bool> hiddenPositions(const std::string& comment, const ListedColumn
     return hidden;
 }
 
-// The row of an earlier exposure's value over the series, its caption naming the exposures it
-// is computed over ("CV Exposure (exposures 1 to 2)").
-std::string soFarCaption(const std::string& row, const std::string& caption, std::uint8_t n) {
-    const auto at = row.find(caption);
-    if (caption.empty() || at == std::string::npos) {
-        return row;
+// The caption of an earlier exposure's value over the series, naming the exposures it is
+// computed over ("CV Exposure (exposures 1 to 2)").
+std::string soFarCaption(const std::string& caption, std::uint8_t n) {
+    if (caption.empty()) {
+        return caption;
     }
-    std::string text = row;
-    text.insert(at + caption.size(), n == 1 ? std::string(" (exposure 1)")
-                                            : " (exposures 1 to " + std::to_string(n) + ")");
-    return text;
+    return caption +
+           (n == 1 ? std::string(" (exposure 1)") : " (exposures 1 to " + std::to_string(n) + ")");
 }
 
 // What a person wrote beside a row's status, as a row of its own printed under it, as written
@@ -428,15 +425,18 @@ void CResultCommon::PrintReport(const std::shared_ptr<host::IReport>& report,
                 valueText(row->Value()).empty() && !judgedRow(*row)) {
                 continue;
             }
+            std::optional<std::string> caption;
+            automation::skipOnError([&] {
+                caption = rowCaption(*row, [&](const std::string& textKey, const auto& arguments) {
+                    return report->GetText("Halvex", textKey, arguments);
+                });
+                if (judgedSoFar) {
+                    caption = soFarCaption(*caption, n);
+                }
+            });
             std::string text;
             automation::skipOnError(
-                [&] { text = row->GetReportRow(report, printedJudgement(*row)); });
-            if (isFirstGroupRow(key)) {
-                text = firstGroupCaption(text, storedCount_);
-            }
-            if (judgedSoFar) {
-                text = soFarCaption(text, report->GetText("Halvex", row->DescriptionKey(), {}), n);
-            }
+                [&] { text = row->GetReportRow(report, printedJudgement(*row), caption); });
             if (text.empty()) {
                 continue;
             }

@@ -2,11 +2,16 @@
 // stored value as text.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <automation/numbers.h>
 #include <automation/variant.h>
+#include <host/LanguageService.h>
+#include <testlib/ResultKeys.h>
 
 namespace testlib {
 
@@ -33,14 +38,28 @@ inline automation::Variant setValueOf(double setPoint) {
     return setPoint > 0 ? automation::Variant(static_cast<float>(setPoint)) : automation::Variant();
 }
 
-// A printed caption of test 900's first group ("Mean kVp(4)", "SD(4)"): its first four
-// exposures, as many as were stored when fewer.
-inline std::string firstGroupCaption(const std::string& caption, std::uint8_t stored) {
-    const std::size_t at = caption.find("(4)");
-    if (stored >= 4 || at == std::string::npos) {
-        return caption;
+// A text of the test library's in the user's language.
+inline std::string userText(const std::string& key,
+                            const std::vector<automation::Variant>& arguments) {
+    return host::languageService().GetText("Halvex", key, arguments);
+}
+
+// The caption text of a row of test 900's first group ("Mean kVp(4)", "SD(4)"), which is over
+// its first four exposures, as many as were stored when fewer: the count is the text's argument.
+struct CaptionText {
+    std::string key;
+    std::vector<automation::Variant> arguments;
+};
+inline std::optional<CaptionText> firstGroupCaption(const std::string& rowKey,
+                                                    std::uint8_t stored) {
+    const std::int32_t count = std::min<std::int32_t>(stored, 4);
+    if (rowKey == kHalfMeanKVpKey) {
+        return CaptionText{"22577::Mean kVp(%%1)", {automation::Variant(count)}};
     }
-    return caption.substr(0, at) + "(" + std::to_string(stored) + ")" + caption.substr(at + 3);
+    if (rowKey == kHalfStandardDeviationKey) {
+        return CaptionText{"22578::SD(%%1)", {automation::Variant(count)}};
+    }
+    return std::nullopt;
 }
 
 }  // namespace testlib

@@ -123,8 +123,10 @@ class CMeasurement : public host::IMeasurement,
     // limits. (The rows once printed every standard with an entry for the key, limits or not,
     // and the mark beside each of them: a record that named standards beside rows they did not
     // judge, and a failure beside limits the value met.)
+    // caption: the caption printed, when it is not the row's own text.
     std::string GetReportRow(const std::shared_ptr<host::IReport>& report,
-                             const RowJudgement& judgement = {}) const;
+                             const RowJudgement& judgement = {},
+                             const std::optional<std::string>& caption = std::nullopt) const;
     // How limits stood to the row when it was last evaluated, recorded by its result; none for
     // a row not evaluated since it was made or read.
     const std::optional<RowJudgement>& Judgement() const { return judgement_; }

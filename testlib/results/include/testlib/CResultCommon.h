@@ -390,8 +390,12 @@ class CResultCommon : public host::IResultData,
     bool isClosingKey(const std::string& key) const;
     // The tests whose exposures the list and the stored element know (100 to 1200, not all).
     bool measuresExposures() const;
-    // Test 900's rows over its first four exposures ("Mean kVp(4)", "SD(4)").
-    bool isFirstGroupRow(const std::string& key) const;
+    // A row's caption as text gives it (a text key and its arguments, in the user's language or
+    // the report's): test 900's rows over its first four exposures ("Mean kVp(4)", "SD(4)")
+    // name as many as were stored when fewer.
+    using TextOf = std::function<std::string(const std::string& key,
+                                             const std::vector<automation::Variant>& arguments)>;
+    std::string rowCaption(const CMeasurement& row, const TextOf& text) const;
     void SelectDialogWaveforms();
     std::shared_ptr<host::IMeasurement> GetListMeasurement(const automation::Variant& index);
     void listLayout(std::int32_t& blockSize, std::int32_t& shown, std::int32_t& calculated) const;
