@@ -106,8 +106,41 @@ std::string countText(std::size_t count) {
     return digits;
 }
 
+namespace {
+
+// A character nobody sees in a message: a control character, a no-break or other Unicode
+// blank, a soft hyphen, a joiner or a mark of writing direction.
+bool unseen(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
+           (c >= 0x205F && c <= 0x2064) || c == 0x3000 || c == 0xFEFF;
+}
+
+// The text with each character nobody would see shown ("5<U+00A0>"): a message names what it
+// objects to.
+std::string withUnseenShown(std::string_view text) {
+    std::string shown;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t from = at;
+        const char32_t c = unicode::decode(text, at);
+        if (c != unicode::kReplacement && unseen(c)) {
+            // A control character as every program shows one (platform::printable), a blank
+            // or mark by its code point.
+            char code[16];
+            std::snprintf(code, sizeof code, c < 0x20 || c == 0x7F ? "\\x%02X" : "<U+%04X>",
+                          static_cast<unsigned>(c));
+            shown += code;
+        } else {
+            shown.append(text.substr(from, at - from));
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
 std::string quoted(std::string_view text) {
-    return "\"" + clipped(text) + "\"";
+    return "\"" + withUnseenShown(clipped(text)) + "\"";
 }
 
 Error::Error(std::int32_t number, std::string source, std::string description)
