@@ -511,6 +511,39 @@ std::string percentOnOtherRows(const host::ExpectedResult& expected,
     return {};
 }
 
+// Why limits judge nothing whose rows' unit follows a choice that did not read (a dose unit
+// written "Gy"): the rows are in the unit of the value taken in its place, not one the
+// physicist chose. Empty when no such choice sets their unit, and for bounds of a coefficient
+// of variation alone, which has none.
+std::string unitOfAChoiceNotRead(const std::shared_ptr<host::IConfigData>& config,
+                                 const host::ExpectedResult& expected,
+                                 const std::vector<std::string>& units) {
+    const auto* own = dynamic_cast<const CConfigCommon*>(config.get());
+    const bool inAUnit = (expected.HasLimit(0) && expected.LimitType(0) != "CV") ||
+                         (expected.HasLimit(1) && expected.LimitType(1) != "CV");
+    if (own == nullptr || !inAUnit) {
+        return {};
+    }
+    const auto sorted = [](std::vector<std::string> all) {
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const auto theirs = sorted(units);
+    for (const auto& choice : own->UnreadChoices()) {
+        for (const auto& written : choice.written) {
+            if (sorted(RowUnitsOf(RowsOfKey(written, expected.Key()))) == theirs) {
+                continue;
+            }
+            const std::string shown = unitsText(units);
+            return "the unit of its rows" + (shown.empty() ? "" : " (" + shown + ")") +
+                   " follows the setting " + automation::quoted(choice.value->key) + " (" +
+                   automation::quoted(choice.value->text) +
+                   "), which does not read: they are in no unit the configuration chose";
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 void CLimitData::passOverForeignUnits(const host::IStandard& standard,
@@ -548,6 +581,9 @@ void CLimitData::passOverForeignUnits(const host::IStandard& standard,
         expected->MeantForEveryRow(!why.empty() && !units.empty());
         if (why.empty() && !holdsUnit(units, "%")) {
             why = percentOnOtherRows(*expected, units);
+        }
+        if (why.empty()) {
+            why = unitOfAChoiceNotRead(config, *expected, units);
         }
         if (why.empty() && (comparedUnit(unit).empty() || comparedUnit(unit) == "%")) {
             continue;
