@@ -1280,6 +1280,10 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                 kSource);
         }
     }
+    // Test 900's errors are computed against its kV: one left out holds no kV written.
+    if (OwnerTestID_ == kMammoAccRepro && LeftOut("MachineKV")) {
+        leftOut.push_back("MachineKV");
+    }
     tellUnread(fields, leftOut, log);
     if (log && !othersFields.empty()) {
         std::string names;

@@ -120,6 +120,9 @@ std::string setPointGap(const CConfigCommon& config, const std::string& key,
         if (unread != nullptr) {
             return "its set-point " + CConfigCommon::UnreadWords(*unread);
         }
+        if (config.LeftOut(key)) {
+            return "its set-point " + automation::quoted(key) + " is left out";
+        }
         const std::string zero = atOrBelowZero(
             key, key == "NominalKV" ? config.pNominalKV()
                                     : automation::CStr(automation::Variant(config.pMachineKV())));
@@ -1213,12 +1216,17 @@ void CResultCommon::settleStatus(const std::shared_ptr<host::ITestElement>& owne
         status_ = status_ == host::kStatusPass ? host::kStatusNotEvaluated : status_;
     }
     // A limit of a coefficient of variation no exposure had two readings for judged nothing.
+    // Over more exposures, what left it unjudged is told with the exposures it stands in (a
+    // limit that did not read).
     for (const auto& caption : flags.overOneReading) {
-        if (whole && std::find(flags.coefficientsJudged.begin(), flags.coefficientsJudged.end(),
-                               caption) == flags.coefficientsJudged.end()) {
+        if (whole && last <= 1 &&
+            std::find(flags.coefficientsJudged.begin(), flags.coefficientsJudged.end(), caption) ==
+                flags.coefficientsJudged.end()) {
+            const bool one = !config || config->pNoOfExposures() <= 1;
             flags.judgedNothing(caption +
                                     " is not judged: a coefficient of variation takes two "
-                                    "exposures or more, and the test has one",
+                                    "exposures or more, and the test " +
+                                    (one ? "has one" : "took one"),
                                 0);
         }
     }
