@@ -403,7 +403,7 @@ namespace {
 
 // A unit as it is compared: letter case, the micro sign for "u" and blanks inside make no
 // other unit, as a physicist writes them ("kV" is "KV", "µGy" "uGy", "mmAl" "mm Al", "R/Min"
-// "R/min").
+// "R/min", "mGy/s" "mGy/sec").
 std::string comparedUnit(std::string_view unit) {
     std::string compared;
     for (std::size_t i = 0; i < unit.size(); ++i) {
@@ -421,7 +421,19 @@ std::string comparedUnit(std::string_view unit) {
         }
         compared += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
     }
-    return compared;
+    // A time written by its symbol is the time the rows spell out: "s" is "sec", "h" "hr".
+    std::string spelt;
+    std::size_t from = 0;
+    while (from <= compared.size()) {
+        const std::size_t to = std::min(compared.find('/', from), compared.size());
+        const std::string_view part = std::string_view(compared).substr(from, to - from);
+        spelt += part == "s" ? "sec" : part == "h" ? "hr" : std::string(part);
+        if (to < compared.size()) {
+            spelt += '/';
+        }
+        from = to + 1;
+    }
+    return spelt;
 }
 
 bool holdsUnit(const std::vector<std::string>& units, const std::string& unit) {
