@@ -116,6 +116,18 @@ bool unseen(char32_t c) {
            (c >= 0x205F && c <= 0x2064) || c == 0x3000 || c == 0xFEFF;
 }
 
+// The code point in upper-case hexadecimal, at least that many digits.
+std::string hexDigits(char32_t c, int digits) {
+    std::string text;
+    for (int shift = 20; shift >= 0; shift -= 4) {
+        const auto digit = static_cast<unsigned>(c >> shift) & 0xFu;
+        if (digit != 0 || !text.empty() || shift < 4 * digits) {
+            text += "0123456789ABCDEF"[digit];
+        }
+    }
+    return text;
+}
+
 // The text with each character nobody would see shown ("5<U+00A0>"): a message names what it
 // objects to.
 std::string withUnseenShown(std::string_view text) {
@@ -126,10 +138,8 @@ std::string withUnseenShown(std::string_view text) {
         if (c != unicode::kReplacement && unseen(c)) {
             // A control character as every program shows one (platform::printable), a blank
             // or mark by its code point.
-            char code[16];
-            std::snprintf(code, sizeof code, c < 0x20 || c == 0x7F ? "\\x%02X" : "<U+%04X>",
-                          static_cast<unsigned>(c));
-            shown += code;
+            const bool control = c < 0x20 || c == 0x7F;
+            shown += control ? "\\x" + hexDigits(c, 2) : "<U+" + hexDigits(c, 4) + ">";
         } else {
             shown.append(text.substr(from, at - from));
         }
