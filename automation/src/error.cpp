@@ -106,8 +106,51 @@ std::string countText(std::size_t count) {
     return digits;
 }
 
+namespace {
+
+// A character nobody sees in a message: a control character, a no-break or other Unicode
+// blank, a soft hyphen, a joiner or a mark of writing direction.
+bool unseen(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
+           (c >= 0x205F && c <= 0x2064) || c == 0x3000 || c == 0xFEFF;
+}
+
+// The code point in upper-case hexadecimal, at least that many digits.
+std::string hexDigits(char32_t c, int digits) {
+    std::string text;
+    for (int shift = 20; shift >= 0; shift -= 4) {
+        const auto digit = static_cast<unsigned>(c >> shift) & 0xFu;
+        if (digit != 0 || !text.empty() || shift < 4 * digits) {
+            text += "0123456789ABCDEF"[digit];
+        }
+    }
+    return text;
+}
+
+// The text with each character nobody would see shown ("5<U+00A0>"): a message names what it
+// objects to.
+std::string withUnseenShown(std::string_view text) {
+    std::string shown;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t from = at;
+        const char32_t c = unicode::decode(text, at);
+        if (c != unicode::kReplacement && unseen(c)) {
+            // A control character as every program shows one (platform::printable), a blank
+            // or mark by its code point.
+            const bool control = c < 0x20 || c == 0x7F;
+            shown += control ? "\\x" + hexDigits(c, 2) : "<U+" + hexDigits(c, 4) + ">";
+        } else {
+            shown.append(text.substr(from, at - from));
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
 std::string quoted(std::string_view text) {
-    return "\"" + clipped(text) + "\"";
+    return "\"" + withUnseenShown(clipped(text)) + "\"";
 }
 
 Error::Error(std::int32_t number, std::string source, std::string description)

@@ -191,5 +191,28 @@ TEST(MessageTexts, QuotesAreCutAndCountsGrouped) {
     }
 }
 
+// A quoted value names the character it holds that nobody would see; what shows stays as it is.
+TEST(MessageTexts, AQuoteShowsWhatNobodyWouldSee) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"5\xC2\xA0", "\"5<U+00A0>\""},      // a no-break space
+        {"5\xE2\x80\xAF", "\"5<U+202F>\""},  // a narrow one
+        {"\xE2\x80\x8B"
+         "5",
+         "\"<U+200B>5\""},  // a zero-width space
+        {"\xEF\xBB\xBF"
+         "5",
+         "\"<U+FEFF>5\""},      // a byte-order mark
+        {"5\t", "\"5\\x09\""},  // control characters, as every program shows them
+        {"a\nb\x7F", "\"a\\x0Ab\\x7F\""},
+        {"5\xC2\x85", "\"5<U+0085>\""},
+        {"5 kV", "\"5 kV\""},                                // an ordinary blank shows
+        {"\xC2\xB5Gy \xC3\xA9", "\"\xC2\xB5Gy \xC3\xA9\""},  // letters of any script
+        {"\xFF", "\"\xFF\""},                                // no character at all
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(automation::quoted(text), shown) << text;
+    }
+}
+
 }  // namespace
 }  // namespace automation

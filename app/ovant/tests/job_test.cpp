@@ -1492,6 +1492,8 @@ struct UnitCase {
     // key: value:status, an exponent written "E" (judged() writes each stored one so)
     std::vector<std::pair<const char*, std::vector<std::string>>> judged;
     std::vector<const char*> printed;  // in the report, blanks collapsed
+    // The unit's setting as written in place of its code ("Gy" for 2), or nothing.
+    const char* written = nullptr;
 };
 
 void PrintTo(const UnitCase& c, std::ostream* out) {
@@ -1505,14 +1507,14 @@ TEST_P(Units, EachValueIsJudgedAndPrintedInItsRowsUnit) {
     // The dosimeter's dose unit (0 R, 1 Gy, 2 C), or the all-in-one detector's exposure unit.
     const std::string unit = c.unit;
     const bool dosimeter = unit == "C" || unit.starts_with("dosimeter");
-    const std::string unitSetting = dosimeter
-                                        ? "<DetectorName>3</DetectorName><TVDoseUnit>" +
-                                              std::string(unit == "C"            ? "2"
-                                                          : unit.ends_with("Gy") ? "1"
-                                                                                 : "0") +
-                                              "</TVDoseUnit>"
-                                        : std::string("<MeasurementExposure>") +
-                                              (unit == "R" ? "1" : "2") + "</MeasurementExposure>";
+    const std::string code = dosimeter ? (unit == "C"            ? "2"
+                                          : unit.ends_with("Gy") ? "1"
+                                                                 : "0")
+                                       : (unit == "R" ? "1" : "2");
+    const std::string written = c.written != nullptr ? c.written : code;
+    const std::string unitSetting =
+        dosimeter ? "<DetectorName>3</DetectorName><TVDoseUnit>" + written + "</TVDoseUnit>"
+                  : "<MeasurementExposure>" + written + "</MeasurementExposure>";
     const auto exposures = std::count(c.exposures, c.exposures + std::strlen(c.exposures), '\n');
     writeFile(file("units.xml"),
               "<TestTemplate><SelectedStandards><Standard ID=\"OWN\" Name=\"Own\"/>"
@@ -1858,7 +1860,49 @@ INSTANTIATE_TEST_SUITE_P(
                  kExitOK,
                  nullptr,
                  {{"Exposure Rate", {"9.477119E-08:1"}}},
-                 {"Dose 1.042483E-07 C\n", "Dose Rate 9.477119E-08 A 9E-08 Own"}}),
+                 {"Dose 1.042483E-07 C\n", "Dose Rate 9.477119E-08 A 9E-08 Own"}},
+        // A unit written so that it does not read is told where it stands, and no limit
+        // judges the rows whose unit follows it (in the unit taken in its place, R): a limit
+        // of no unit would pass 0.274914 R/sec below 0.3 as if it were mGy/sec.
+        UnitCase{"Rate700DoseUnitAWord",
+                 "Gy",
+                 700,
+                 kRates,
+                 rateLimits("", "0.3", "0.25"),
+                 kRateExposures,
+                 kExitFailed,
+                 "The limits of \"ER Maxi. Exposure Rate1\" in the standard \"OWN\" judge "
+                 "nothing: the unit of its rows (\"R/sec\") follows the setting "
+                 "\"MeasurementExposure\" (\"Gy\"), which does not read",
+                 {{"ER Maxi. Exposure Rate1", {"0.274914:0"}},
+                  {"ER Maxi. Exposure Rate3", {"0.274914:0"}}},
+                 {"Exposure Unit Gy (does not read)", "Exposure Rate 0.274914 R/sec not judged"},
+                 "Gy"},
+        UnitCase{
+            "Rate700RateUnitOutOfRange",
+            "R",
+            700,
+            std::string(kRates) + "<MeasurementExposureRateUnit>7</MeasurementExposureRateUnit>",
+            rateLimits("", "0.3", "0.25"),
+            kRateExposures,
+            kExitFailed,
+            "follows the setting \"MeasurementExposureRateUnit\" (\"7\"), which does not "
+            "read",
+            {{"ER Maxi. Exposure Rate1", {"0.274914:0"}}},
+            {"Exposure Rate Unit 7 (does not read)"}},
+        // The dosimeter's dose unit beyond its codes: its doses have no unit, and no limit
+        // judges them.
+        UnitCase{"Fluoro500DosimeterDoseUnitFive",
+                 "C",
+                 500,
+                 kFluoroKV,
+                 limit("ER Exposure", "", "2e-8"),
+                 kFluoroKVExposures,
+                 kExitFailed,
+                 "follows the setting \"TVDoseUnit\" (\"5\"), which does not read",
+                 {},
+                 {"Dose Unit 5 (does not read)"},
+                 "5"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The mAs meter alone (kind 2): no dose, so no dose per mAs, nor its average or coefficient,

@@ -276,6 +276,12 @@ TEST_F(ReadBack, ALimitsUnitJudgesAsAPhysicistWritesIt) {
     const std::string mammo =
         "<NumberOfExposures>1</NumberOfExposures><MachinemAs0>100</MachinemAs0>"
         "<MeasurementMode>3</MeasurementMode>";
+    // A time by its symbol: per second in gray, per hour.
+    const std::string grayPerSecond =
+        std::regex_replace(rates, std::regex("<MeasurementExposureRateUnit>2"),
+                           "<MeasurementExposure>2</MeasurementExposure>"
+                           "<MeasurementExposureRateUnit>1");
+    const std::string perHour = std::regex_replace(rates, std::regex("RateUnit>2"), "RateUnit>3");
     const Case cases[] = {
         {100, two, "ER kVp Avg", {"KV", "kV", "kv", "K V"}, true},
         {100, two, "ER Exposure", {"mR", "MR", "m R"}, true},
@@ -294,12 +300,16 @@ TEST_F(ReadBack, ALimitsUnitJudgesAsAPhysicistWritesIt) {
         {100, two, "ER Exposure Time", {"ms", "MS"}, true},
         {200, accuracy, "ER RA Absolute kVp Avg Error", {"KV", "kV"}, true},
         {700, rates, "ER Maxi. Exposure Rate1", {"R/min", "R/Min", "r / min"}, true},
+        {700, grayPerSecond, "ER Maxi. Exposure Rate1", {"mGy/sec", "mGy/s", "MGY/S"}, true},
+        {700, perHour, "ER Maxi. Exposure Rate1", {"R/hr", "R/h", "r/H"}, true},
+        {1200, mammo, "ER Air Kerma Rate(mGy/sec)", {"mGy/s"}, true},
         {1100, mammo, "ER Computed Average Glandular Dose", {"mrad", "MRAD", "m rad"}, true},
         {1200, mammo, "ER Exposure Rate(mR/sec)", {"mR/sec", "mR/Sec", "mR / sec"}, true},
         // Another unit is another unit.
         {100, two, "ER kVp Avg", {"V", "kVp", "mV"}, false},
         {100, two, "ER Exposure", {"mGy", "R"}, false},
-        {700, rates, "ER Maxi. Exposure Rate1", {"R/sec", "mR/min"}, false},
+        {700, rates, "ER Maxi. Exposure Rate1", {"R/sec", "mR/min", "R/s", "R/m", "R/h"}, false},
+        {700, perHour, "ER Maxi. Exposure Rate1", {"R/s", "R/min"}, false},
     };
     ASSERT_EQ(ovant("setup"), 0) << output();
     for (const Case& c : cases) {

@@ -333,6 +333,59 @@ TEST_F(SetPointJob, ACountThatDoesNotReadJudgesNothing) {
     EXPECT_THAT(text, Not(HasSubstr(": pass"))) << text;
 }
 
+// Test 900's kV left out: its errors are computed against no kV, never its default 25 (25.2,
+// 25.3 and 25.4 kV would pass within 5 % of it); told where the other set-points left out
+// are, and the run ends 1, as it does for a kV of test 200's exposure left out.
+TEST_F(SetPointJob, TheMammoKvLeftOutJudgesNoError) {
+    const std::string templ = templateOf(element("900",
+                                                 "<NumberOfExposures>3</NumberOfExposures>"
+                                                 "<MeasurementMode>3</MeasurementMode>"
+                                                 "<NameOfTargetFilter>Mo/Mo</NameOfTargetFilter>",
+                                                 limit("ER Percentage Error", "Y", "5", "%")));
+    const std::string exposures =
+        "mode=mammo kvp=25.2 dose=8 time=1000 mas=100\n"
+        "mode=mammo kvp=25.3 dose=8 time=1000 mas=100\n"
+        "mode=mammo kvp=25.4 dose=8 time=1000 mas=100\n";
+    EXPECT_EQ(run(templ, exposures, 1), kExitFailed) << output();
+    EXPECT_THAT(statuses(results()), ElementsAre("900:0"));
+    EXPECT_THAT(output(), HasSubstr("Passed over: The configuration leaves out the set-point "
+                                    "\"MachineKV\" of test 900 (3 exposures)"))
+        << output();
+    EXPECT_THAT(output(), HasSubstr("\"%Error\" could not be computed: its set-point "
+                                    "\"MachineKV\" is left out"))
+        << output();
+    int reported = 0;
+    const std::string text = report(reported);
+    EXPECT_EQ(reported, kExitFailed) << output();
+    EXPECT_THAT(output(), HasSubstr("leaves out the set-point \"MachineKV\" of test 900"));
+    EXPECT_THAT(text, HasSubstr("Verdict not evaluated")) << text;
+    EXPECT_THAT(text, Not(HasSubstr(": pass"))) << text;
+}
+
+// Why a coefficient's limit judged nothing is its true cause: written as a percentage, it did
+// not read, whatever the count; only a test of one exposure has too few for a coefficient.
+TEST_F(SetPointJob, ACoefficientNotJudgedNamesItsTrueCause) {
+    const auto repro = [](int count, const std::string& bound) {
+        return element("100",
+                       "<NumberOfExposures>" + std::to_string(count) +
+                           "</NumberOfExposures><MachineKV>80</MachineKV>",
+                       "<Result Key=\"ER Exposure\" Unit=\"\"><High Type=\"CV\">" + bound +
+                           "</High></Result>");
+    };
+    const std::string exposure = "kvp=80 dose=1.2 time=100 mas=10\n";
+    const std::string tooFew =
+        "a coefficient of variation takes two exposures or more, and the test has one";
+    EXPECT_EQ(run(templateOf(repro(3, "5%")), exposure + exposure + exposure, 1), kExitFailed)
+        << output();
+    EXPECT_THAT(output(), HasSubstr("write 0.05 for 5%")) << output();
+    EXPECT_THAT(output(), Not(HasSubstr(tooFew))) << output();
+    int reported = 0;
+    EXPECT_THAT(report(reported), Not(HasSubstr("the test has one")));
+    EXPECT_EQ(reported, kExitFailed) << output();
+    EXPECT_EQ(run(templateOf(repro(1, "0.05")), exposure, 1), kExitFailed) << output();
+    EXPECT_THAT(output(), HasSubstr(tooFew)) << output();
+}
+
 // An exposure list one short: the run waits for the third exposure until its time-out, and the
 // test, which passed the two it took, is not complete (the third might have failed) in its
 // progress, its summary, the PDF's heading and verdict line; exit code 1.

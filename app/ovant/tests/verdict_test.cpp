@@ -226,12 +226,100 @@ INSTANTIATE_TEST_SUITE_P(
                 "Passed over: The value \"MeasurementIncludeDelay\" (\"yes\") does not read: 0 or "
                 "1 expected; 0 is taken",
                 "fail"},
+        // A choice that does not read: told, and the kVp errors, whose unit follows no
+        // choice, judged all the same.
+        Mistake{"DoseUnitAWord", "kvp-accuracy", "<MachineKV0>",
+                "<MeasurementExposure>Gy</MeasurementExposure><MachineKV0>",
+                "Passed over: The value \"MeasurementExposure\" (\"Gy\") does not read: 1 (R) "
+                "or 2 (Gy) expected; 1 is taken (line ",
+                "fail"},
         Mistake{"KvpChoice", "kvp-accuracy", "<MachineKV0>",
                 "<PassFailRadioAccuracyKVP0>both</PassFailRadioAccuracyKVP0><MachineKV0>",
                 "Passed over: The value \"PassFailRadioAccuracyKVP0\" (\"both\") does not read: "
                 "1, 2, 3 or 4 expected; it counts as 4 (both errors judged)",
                 "fail"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A choice of the configuration, the test that stores it, its codes and what the note on one
+// that does not read says is expected.
+struct Choice {
+    int test;
+    const char* key;
+    int first;
+    int last;
+    const char* expected;
+};
+
+const Choice kChoices[] = {
+    {100, "MeasurementMode", 1, 4, "1 (RADIO), 2 (FLUORO), 3 (MAMMO) or 4 (DENTAL) expected"},
+    {100, "MeasurementSettings", 1, 3, "1 (AUTO), 2 (MANUAL) or 3 (DEFAULT) expected"},
+    {100, "MeasurementExposure", 1, 2, "1 (R) or 2 (Gy) expected"},
+    {100, "MeasurementExposureRateUnit", 1, 4,
+     "1 (per second), 2 (per minute), 3 (per hour) or 4 (per pulse) expected"},
+    {100, "MeasurementFluoroType", 1, 2, "1 (continuous) or 2 (pulsed) expected"},
+    {100, "MeasurementTimeUnit", 1, 2, "1 (milliseconds) or 2 (pulses) expected"},
+    // Read leniently by test 100, strictly by the others.
+    {100, "GeneratorSetup", 1, 2, "1 (mAs) or 2 (mA and time) expected"},
+    {200, "GeneratorSetup", 1, 2, "1 (mAs) or 2 (mA and time) expected"},
+    {100, "SDDUnit", 1, 2, "1 (centimetres) or 2 (inches) expected"},
+    {200, "SDDUnit", 1, 2, "1 (centimetres) or 2 (inches) expected"},
+    {100, "FocalSpotSize", 1, 2, "1 (Large) or 2 (Small) expected"},
+    {900, "FocalSpotSize", 1, 2, "1 (Large) or 2 (Small) expected"},
+    {100, "TVMode", 0, 2, "0 (dose), 1 (rate) or 2 (low rate) expected"},
+    {100, "TVDoseUnit", 0, 2, "0 (R), 1 (Gy) or 2 (C) expected"},
+    {100, "TVDoseRateUnit", 0, 3, "0 (/Sec), 1 (/Min), 2 (/Hour) or 3 (/Pulse) expected"},
+    {100, "TVTempUnit", 0, 2, "0 (°C), 1 (°F) or 2 (K) expected"},
+    {100, "TVPresUnit", 0, 5,
+     "0 (inHg), 1 (mmHg), 2 (mbar), 3 (hPa), 4 (feet) or 5 (meter) expected"},
+};
+
+class Choices : public testing::BuiltPrograms {
+  protected:
+    // The template's report of one element per choice and text, each with the set-points its
+    // test takes; its exit code.
+    int report(const std::vector<std::pair<const Choice*, std::string>>& written) {
+        std::string elements;
+        for (const auto& [choice, text] : written) {
+            elements += "<TestElement PlugIn=\"Halvex\" TestID=\"" + std::to_string(choice->test) +
+                        "\"><Configuration><PlugInData PlugIn=\"Halvex\"><NumberOfExposures>1"
+                        "</NumberOfExposures><MachineKV>28</MachineKV><MachineKV0>80</MachineKV0>"
+                        "<MachinemA0>100</MachinemA0><MachinemAs0>10</MachinemAs0>"
+                        "<MachineTime0>100</MachineTime0><" +
+                        choice->key + ">" + text + "</" + choice->key +
+                        "></PlugInData></Configuration></TestElement>\n";
+        }
+        writeFile(file("t.xml"), "<TestTemplate>\n" + elements + "</TestTemplate>\n");
+        return ovant("report '" + file("t.xml") + "' --pdf '" + file("t.pdf") + "'");
+    }
+};
+
+// Every choice reads its codes, as the pages and the saves write them, without a word; a word
+// or a number beyond its codes is told where it stands with the codes that read, never taken
+// for the choice's default without a word, and the report ends 1 as for every value that does
+// not read.
+TEST_F(Choices, AChoiceReadsItsCodesAndNothingElse) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    std::vector<std::pair<const Choice*, std::string>> codes;
+    for (const Choice& c : kChoices) {
+        for (int code = c.first; code <= c.last; ++code) {
+            codes.emplace_back(&c, std::to_string(code));
+        }
+    }
+    EXPECT_EQ(report(codes), kExitOK) << output();
+    EXPECT_THAT(output(), Not(HasSubstr("does not read"))) << output();
+    for (const Choice& c : kChoices) {
+        for (const std::string& text : {std::string("one"), std::to_string(c.last + 1)}) {
+            SCOPED_TRACE(std::to_string(c.test) + " " + c.key + " " + text);
+            EXPECT_EQ(report({{&c, text}}), kExitFailed) << output();
+            const std::string said = std::string("Passed over: The value \"") + c.key + "\" (\"" +
+                                     text + "\") does not read: " + c.expected;
+            const auto at = output().find(said);
+            ASSERT_NE(at, std::string::npos) << output();
+            EXPECT_THAT(output().substr(at, output().find('\n', at) - at),
+                        ::testing::ContainsRegex("\\(line [0-9]+, column [0-9]+\\)$"));
+        }
+    }
+}
 
 }  // namespace
 }  // namespace ovant

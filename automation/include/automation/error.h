@@ -60,7 +60,9 @@ std::string errorDescription(std::int32_t number);
 
 // Outside input (a document's value, an argument) as an error text quotes it: cut after 200
 // characters with "..." so that a huge value never floods a message; quoted() also puts it
-// in double quotes. A text the system composed around such values (a reason) takes a longer cut.
+// in double quotes and shows each character nobody would see: a no-break or other Unicode
+// blank by its code point, "5<U+00A0>", a control character as printable() shows one, "5\x09".
+// A text the system composed around such values (a reason) takes a longer cut.
 std::string clipped(std::string_view text, std::size_t mostCharacters = 200);
 std::string quoted(std::string_view text);
 // The text with each byte that is no part of a UTF-8 character written as \xHH: the one

@@ -156,6 +156,10 @@ struct Reading {
     const char* expected = nullptr;                  // also said when the reading fails
     bool takenUnread = true;
     bool emptyReads = false;  // a blank text is the value left empty
+    // A choice's codes, first to last (none when last is below first): what one that does
+    // not read could have been written as.
+    std::int32_t firstCode = 0;
+    std::int32_t lastCode = -1;
 };
 // Whether the stored text reads as the reading asks.
 bool readsAs(const Reading& reading, std::string_view text) {
@@ -190,6 +194,20 @@ bool readsAsWholeNumber(std::string_view text) {
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 constexpr Reading kByte{readsAsWholeNumber, "a whole number from 0 to 255 expected"};
+// A choice is one of its codes, written as a whole number: any other would be taken for the
+// choice's default without a word ("Gy" for R).
+template <std::int32_t First, std::int32_t Last>
+bool readsAsCode(std::string_view text) {
+    const auto code = host::FormatService::TextToWholeNumber(automation::Trim(text));
+    return code && *code >= First && *code <= Last;
+}
+template <std::int32_t First, std::int32_t Last>
+constexpr Reading codes(const char* expected) {
+    Reading reading{readsAsCode<First, Last>, expected};
+    reading.firstCode = First;
+    reading.lastCode = Last;
+    return reading;
+}
 
 // One stored value: its key, the test IDs that store it (none: all), how it is written and
 // read, what a missing child does (nothing when unset) and what reads.
@@ -296,7 +314,7 @@ std::vector<Key> headKeys(C& c) {
                 [&c] { return wholeText(c.DetectorName()); },
                 [&c](const std::string& t) { c.DetectorName(strictLong(t)); },
                 nullptr,
-                {nullptr, "a whole number expected (1 to 5)"}},
+                codes<0, 5>("a whole number expected (1 to 5)")},
             Key{"NumberOfExposures",
                 {},
                 [&c] { return wholeText(c.pNoOfExposures()); },
@@ -315,40 +333,46 @@ std::vector<Key> scalarKeys(C& c) {
          {},
          [&c] { return DetectorModeCode(c.MeasurementMode()); },
          [&c](const std::string& t) { c.MeasurementMode(DetectorModeFromCode(lenientLong(t))); },
-         [&c] { c.MeasurementMode(1); }},
+         [&c] { c.MeasurementMode(1); },
+         codes<1, 4>("1 (RADIO), 2 (FLUORO), 3 (MAMMO) or 4 (DENTAL) expected")},
         {"MeasurementSettings",
          {},
          [&c] { return DetectorSettingsCode(c.MeasurementSettings()); },
          [&c](const std::string& t) {
              c.MeasurementSettings(DetectorSettingsFromCode(lenientLong(t)));
          },
-         [&c] { c.MeasurementSettings(1); }},
+         [&c] { c.MeasurementSettings(1); },
+         codes<1, 3>("1 (AUTO), 2 (MANUAL) or 3 (DEFAULT) expected")},
         {"MeasurementExposure",
          {},
          [&c] { return ExposureUnitCode(c.MeasurementExposure()); },
          [&c](const std::string& t) {
              c.MeasurementExposure(ExposureUnitFromCode(lenientLong(t)));
          },
-         [&c] { c.MeasurementExposure(1); }},
+         [&c] { c.MeasurementExposure(1); },
+         codes<1, 2>("1 (R) or 2 (Gy) expected")},
         {"MeasurementExposureRateUnit",
          {},
          [&c] { return ExposureRateUnitCode(c.MeasurementExposureRateUnit()); },
          [&c](const std::string& t) {
              c.MeasurementExposureRateUnit(ExposureRateUnitFromCode(lenientLong(t)));
          },
-         [&c] { c.MeasurementExposureRateUnit(1); }},
+         [&c] { c.MeasurementExposureRateUnit(1); },
+         codes<1, 4>("1 (per second), 2 (per minute), 3 (per hour) or 4 (per pulse) expected")},
         {"MeasurementFluoroType",
          {},
          [&c] { return FluoroTypeCode(c.MeasurementFluoroType()); },
          [&c](const std::string& t) {
              c.MeasurementFluoroType(FluoroTypeFromCode(lenientLong(t)));
          },
-         [&c] { c.MeasurementFluoroType(1); }},
+         [&c] { c.MeasurementFluoroType(1); },
+         codes<1, 2>("1 (continuous) or 2 (pulsed) expected")},
         {"MeasurementTimeUnit",
          {},
          [&c] { return TimeUnitCode(c.MeasurementTimeUnit()); },
          [&c](const std::string& t) { c.MeasurementTimeUnit(TimeUnitFromCode(lenientLong(t))); },
-         [&c] { c.MeasurementTimeUnit(1); }},
+         [&c] { c.MeasurementTimeUnit(1); },
+         codes<1, 2>("1 (milliseconds) or 2 (pulses) expected")},
         {"MeasurementPercentKV",
          {},
          [&c] { return wholeText(c.MeasurementPercentKV()); },
@@ -385,7 +409,7 @@ std::vector<Key> scalarKeys(C& c) {
             c.GeneratorSetup(GeneratorSetupFromCode(id == 100 ? lenientLong(t) : strictLong(t)));
         },
         [&c] { c.GeneratorSetup(1); },
-        {nullptr, "1 (mAs) or 2 (mA and time) expected"}};
+        codes<1, 2>("1 (mAs) or 2 (mA and time) expected")};
     const auto sddUnit =
         Key{"SDDUnit",
             {100, 200, 300, 500, 700},
@@ -394,7 +418,7 @@ std::vector<Key> scalarKeys(C& c) {
                 c.SDDUnit(SDDUnitFromCode(id == 100 ? lenientLong(t) : strictLong(t)));
             },
             [&c] { c.SDDUnit(1); },
-            {nullptr, "1 (centimetres) or 2 (inches) expected"}};
+            codes<1, 2>("1 (centimetres) or 2 (inches) expected")};
     const auto focalSpot =
         Key{"FocalSpotSize",
             {100, 500, 700, 900},
@@ -403,7 +427,7 @@ std::vector<Key> scalarKeys(C& c) {
                 c.FocalSpotSize(FocalSpotFromCode(id == 100 ? lenientLong(t) : strictLong(t)));
             },
             [&c] { c.FocalSpotSize(1); },
-            {nullptr, "1 (Large) or 2 (Small) expected"}};
+            codes<1, 2>("1 (Large) or 2 (Small) expected")};
 #define SINGLE(key, Prop, thenText)                                 \
     Key{key,                                                        \
         {},                                                         \
@@ -429,10 +453,10 @@ std::vector<Key> scalarKeys(C& c) {
         key, {}, [&c] { return BooleanText(c.Prop()); },                                   \
             [&c](const std::string& t) { c.Prop(booleanOr(t, empty)); }, nullptr, kBoolean \
     }
-#define LENIENT(key, Prop)                                                  \
-    Key {                                                                   \
-        key, {}, [&c] { return wholeText(c.Prop()); },                      \
-            [&c](const std::string& t) { c.Prop(lenientLong(t)); }, nullptr \
+#define LENIENT(key, Prop, reading)                                                  \
+    Key {                                                                            \
+        key, {}, [&c] { return wholeText(c.Prop()); },                               \
+            [&c](const std::string& t) { c.Prop(lenientLong(t)); }, nullptr, reading \
     }
     std::vector<Key> specific;
     switch (id) {
@@ -518,13 +542,16 @@ std::vector<Key> scalarKeys(C& c) {
             },
             nullptr,
             kNumber},
-        LENIENT("TVMode", TVMode),
+        LENIENT("TVMode", TVMode, (codes<0, 2>("0 (dose), 1 (rate) or 2 (low rate) expected"))),
         BOOL("TVAutoReset", AutoReset, false),
-        LENIENT("TVDoseUnit", TVDoseUnit),
-        LENIENT("TVDoseRateUnit", TVDoseRateUnit),
+        LENIENT("TVDoseUnit", TVDoseUnit, (codes<0, 2>("0 (R), 1 (Gy) or 2 (C) expected"))),
+        LENIENT("TVDoseRateUnit", TVDoseRateUnit,
+                (codes<0, 3>("0 (/Sec), 1 (/Min), 2 (/Hour) or 3 (/Pulse) expected"))),
         TEXT("TVFrameRate", {}, TVFrameRate),
-        LENIENT("TVTempUnit", TVTemperatureUnit),
-        LENIENT("TVPresUnit", TVPressureUnit),
+        LENIENT("TVTempUnit", TVTemperatureUnit, (codes<0, 2>("0 (°C), 1 (°F) or 2 (K) expected"))),
+        LENIENT("TVPresUnit", TVPressureUnit,
+                (codes<0, 5>("0 (inHg), 1 (mmHg), 2 (mbar), 3 (hPa), 4 (feet) or 5 (meter) "
+                             "expected"))),
         SINGLE("TVOffsetTemp", InternalPressureOffset, "the value it had stays"),
         SINGLE("TVOffsetPres", InternalTemperatureOffset, "the value it had stays"),
         TEXT("TVIonChamName", {}, IonChamberName),
@@ -535,7 +562,7 @@ std::vector<Key> scalarKeys(C& c) {
         BOOL("MASOption", MASOption, false),
         TEXT("TestguidemAsInput", {}, TestGuideMASInput),
         BOOL("OverridePrint", OverridePrintReport, true),
-        LENIENT("DetectorOption", DetectorOption),
+        LENIENT("DetectorOption", DetectorOption, Reading{}),
     };
 #undef SINGLE
 #undef SETPOINT
@@ -561,12 +588,14 @@ void logUnread(std::string_view key, std::optional<std::string_view> text,
 }
 
 // A text that does not read and is taken all the same by its key's own reading: named in the
-// error log with what reads and, when known, what it became.
+// error log with what reads, when known what it became, and where it stands.
 void logTakenUnread(std::string_view key, std::string_view text, const char* expected,
-                    const std::optional<std::string>& taken) {
-    logUnread(
-        key, text, automation::Error(automation::err::kTypeMismatch, C::kSource, std::string()),
-        (std::string(expected) + (taken ? "; " + *taken + " is taken" : std::string())).c_str());
+                    const std::optional<std::string>& taken, std::string_view at) {
+    logUnread(key, text,
+              automation::Error(automation::err::kTypeMismatch, C::kSource, std::string()),
+              (std::string(expected) + (taken ? "; " + *taken + " is taken" : std::string()) +
+               std::string(at))
+                  .c_str());
 }
 
 }  // namespace
@@ -626,6 +655,39 @@ const CConfigCommon::UnreadValue* CConfigCommon::keptAsWritten(std::string_view 
         }
     }
     return nullptr;
+}
+
+const CConfigCommon::UnreadValue* CConfigCommon::NotRead(std::string_view key) const {
+    return keptAsWritten(key, savedForm(key));
+}
+
+std::vector<CConfigCommon::UnreadChoice> CConfigCommon::UnreadChoices() const {
+    std::vector<UnreadChoice> choices;
+    const auto self = std::const_pointer_cast<CConfigCommon>(weak_from_this().lock());
+    if (unread_.empty() || !self) {
+        return choices;
+    }
+    for (const Key& key : scalarKeys(*self)) {
+        const Reading& reading = key.reading;
+        const UnreadValue* value =
+            reading.firstCode <= reading.lastCode ? NotRead(key.name) : nullptr;
+        if (value == nullptr) {
+            continue;
+        }
+        UnreadChoice choice{value, {}};
+        for (std::int32_t code = reading.firstCode; code <= reading.lastCode; ++code) {
+            auto copy = std::make_shared<CConfigCommon>();
+            copy->CopyConfiguration(self);
+            for (const Key& same : scalarKeys(*copy)) {
+                if (std::string_view(same.name) == key.name) {
+                    same.read(std::to_string(code));
+                }
+            }
+            choice.written.push_back(std::move(copy));
+        }
+        choices.push_back(std::move(choice));
+    }
+    return choices;
 }
 
 bool CConfigCommon::LeftOut(std::string_view key) const {
@@ -1044,7 +1106,8 @@ void CConfigCommon::ElementReading::readKey(const Key& key) {
         } else if (text) {
             key.read(*text);
             if (key.reading.reads != nullptr && !readsAs(key.reading, *text)) {
-                logTakenUnread(key.name, *text, key.reading.expected, key.write());
+                logTakenUnread(key.name, *text, key.reading.expected, key.write(),
+                               host::placeNote(*element_->ChildElement(*found)));
                 keep(*found, key.reading.expected, key.write(), true);
             }
         } else {
@@ -1055,8 +1118,11 @@ void CConfigCommon::ElementReading::readKey(const Key& key) {
         }
     } catch (const automation::Error& error) {
         // What the value leaves, where the key says, and the note says it.
-        const std::string said = key.notRead ? std::string(key.reading.expected) + "; " + key.then
-                                             : std::string(key.reading.expected);
+        const std::string expected =
+            key.reading.expected != nullptr ? key.reading.expected : error.description();
+        const std::string said =
+            (key.notRead ? expected + "; " + key.then : expected) +
+            (found != nullptr ? host::placeNote(*element_->ChildElement(*found)) : "");
         if (key.notRead) {
             key.notRead();
         }
@@ -1183,7 +1249,8 @@ void CConfigCommon::ElementReading::readExposureValue(const ExposureKey& key, st
         }
         if (found != nullptr && key.reading.reads != nullptr && key.reading.takenUnread &&
             !key.reading.reads(text)) {
-            logTakenUnread(name, text, key.reading.expected, std::nullopt);
+            logTakenUnread(name, text, key.reading.expected, std::nullopt,
+                           host::placeNote(*element_->ChildElement(*found)));
             keep(*found, key.reading.expected, entry, true);
         }
     } catch (const automation::Error& error) {
@@ -1266,6 +1333,10 @@ void CConfigCommon::ElementReading::tellUnreadChildren(const std::shared_ptr<hos
                                                           "it is no field of any test")),
                 kSource);
         }
+    }
+    // Test 900's errors are computed against its kV: one left out holds no kV written.
+    if (c_.OwnerTestID_ == kMammoAccRepro && c_.LeftOut("MachineKV")) {
+        leftOut_.push_back("MachineKV");
     }
     c_.tellUnread(fields, leftOut_, log);
     if (log && !othersFields.empty()) {

@@ -292,6 +292,15 @@ class ExposureTablePrinter {
     std::int32_t mark_ = 0;
 };
 
+// A rate's unit over a dose unit that did not read.
+constexpr const char* kDoseUnitNotRead = "not known (its dose unit does not read)";
+
+// A choice that did not read prints as written, never the value taken in its place.
+std::string asWritten(const CConfigCommon& config, const char* key, std::string shown) {
+    const CConfigCommon::UnreadValue* unread = config.NotRead(key);
+    return unread != nullptr ? host::escapeReportText(unread->text) + " (does not read)" : shown;
+}
+
 }  // namespace
 
 std::string CConfigCommon::exposureText(Column c, std::int32_t i) const {
@@ -393,25 +402,36 @@ std::string CConfigCommon::PrintMeasurementSettings(
     const std::int32_t kind = DetectorName();
     if (kind == kHalvex || kind == kHalvexMas) {
         text += titleRow(T(r, "22005::Measurement Settings"));
-        text += itemRow(T(r, "22364::Detector Mode"), DetectorModeText(MeasurementMode(), report));
+        text += itemRow(
+            T(r, "22364::Detector Mode"),
+            asWritten(*this, "MeasurementMode", DetectorModeText(MeasurementMode(), report)));
         text += itemRow(T(r, "22365::Detector Settings"),
-                        DetectorSettingsText(MeasurementSettings(), report));
-        const std::string unit = ExposureUnitText(MeasurementExposure(), report);
-        text += itemRow(T(r, "22366::Exposure Unit"), unit);
+                        asWritten(*this, "MeasurementSettings",
+                                  DetectorSettingsText(MeasurementSettings(), report)));
+        text += itemRow(T(r, "22366::Exposure Unit"),
+                        asWritten(*this, "MeasurementExposure",
+                                  ExposureUnitText(MeasurementExposure(), report)));
         if (MeasurementMode() == 3) {
             // As the rows spell the unit they are in.
-            text += itemRow(T(r, "22367::Exposure Rate Unit"),
-                            T(r, DetectorRateUnitKey(MeasurementMode(), MeasurementExposure(),
-                                                     MeasurementExposureRateUnit())
-                                     .c_str()));
+            text += itemRow(
+                T(r, "22367::Exposure Rate Unit"),
+                NotRead("MeasurementExposure") != nullptr
+                    ? std::string(kDoseUnitNotRead)
+                    : asWritten(*this, "MeasurementExposureRateUnit",
+                                T(r, DetectorRateUnitKey(MeasurementMode(), MeasurementExposure(),
+                                                         MeasurementExposureRateUnit())
+                                         .c_str())));
             if (MeasurementSettings() != 1) {
                 text += itemRow(T(r, "22008::Fluoro Type"),
-                                FluoroTypeText(MeasurementFluoroType(), report));
+                                asWritten(*this, "MeasurementFluoroType",
+                                          FluoroTypeText(MeasurementFluoroType(), report)));
             }
         } else if (MeasurementSettings() != 1) {
             text += itemRow(
                 T(r, "22009::Time Units"),
-                T(r, DetectorTimeUnitKey(MeasurementMode(), MeasurementTimeUnit()).c_str()));
+                asWritten(
+                    *this, "MeasurementTimeUnit",
+                    T(r, DetectorTimeUnitKey(MeasurementMode(), MeasurementTimeUnit()).c_str())));
             text += itemRow(T(r, "22010::%KV"), std::to_string(MeasurementPercentKV()));
             text += itemRow(T(r, "22011::Delay"), std::to_string(MeasurementDelay()));
             text += itemRow(T(r, "22013::Include Delay"),
@@ -451,14 +471,21 @@ std::string CConfigCommon::PrintMeasurementSettings(
         default:
             break;
     }
-    text += itemRow(T(r, "25056::Mode"), mode);
+    text += itemRow(T(r, "25056::Mode"), asWritten(*this, "TVMode", mode));
     text += itemRow(T(r, "25057::Automatic Reset"), onOff(AutoReset()));
     text += titleRow(T(r, "25051::Tavrin Unit Settings"));
-    text += itemRow(T(r, "25058::Dose Unit"), TVDoseUnitText(TVDoseUnit()));
-    text += itemRow(T(r, "25059::Dose Rate Unit"), TVRateUnitText(TVDoseUnit(), TVDoseRateUnit()));
+    text += itemRow(T(r, "25058::Dose Unit"),
+                    asWritten(*this, "TVDoseUnit", TVDoseUnitText(TVDoseUnit())));
+    text += itemRow(
+        T(r, "25059::Dose Rate Unit"),
+        NotRead("TVDoseUnit") != nullptr
+            ? std::string(kDoseUnitNotRead)
+            : asWritten(*this, "TVDoseRateUnit", TVRateUnitText(TVDoseUnit(), TVDoseRateUnit())));
     text += itemRow(T(r, "25060::Frame Rate"), host::escapeReportText(TVFrameRate()));
-    text += itemRow(T(r, "25061::Temperature Unit"), TVTemperatureUnitText(TVTemperatureUnit()));
-    text += itemRow(T(r, "25062::Pressure Unit"), TVPressureUnitText(TVPressureUnit()));
+    text += itemRow(T(r, "25061::Temperature Unit"),
+                    asWritten(*this, "TVTempUnit", TVTemperatureUnitText(TVTemperatureUnit())));
+    text += itemRow(T(r, "25062::Pressure Unit"),
+                    asWritten(*this, "TVPresUnit", TVPressureUnitText(TVPressureUnit())));
     if (AirDensityCorrection()) {
         text += titleRow(T(r, "25063::Temperature & Pressure Sensor Adjust"));
         // Each row its own member, though they are stored under each other's value names.
@@ -600,15 +627,18 @@ std::string CConfigCommon::PrintMachineSettings(
         switch (row) {
             case SDD:
                 label = T(r, "22374::SDD");
-                value = singleText(pSDDValue()) + " " + SDDUnitText(SDDUnit(), report);
+                value = singleText(pSDDValue()) + " " +
+                        asWritten(*this, "SDDUnit", SDDUnitText(SDDUnit(), report));
                 break;
             case GenSetup:
                 label = T(r, "22139::Generator Setup");
-                value = GeneratorSetupText(GeneratorSetup(), report);
+                value = asWritten(*this, "GeneratorSetup",
+                                  GeneratorSetupText(GeneratorSetup(), report));
                 break;
             case Focal:
                 label = T(r, "22106::Focal Spot Size");
-                value = T(r, FocalSpotSize() == 1 ? "23001::Large" : "23002::Small");
+                value = asWritten(*this, "FocalSpotSize",
+                                  T(r, FocalSpotSize() == 1 ? "23001::Large" : "23002::Small"));
                 break;
             case KVp:
                 label = T(r, "22524::kVp");

@@ -493,8 +493,10 @@ std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID
         }
         case kMammoAccRepro: {
             base();
-            // Against a nominal kV that did not read nothing is computed: not its default.
-            const bool nominalRead = config.Unread("MachineKV") == nullptr;
+            // Against a nominal kV that did not read, or was left out, nothing is computed: not
+            // its default.
+            const bool nominalRead =
+                config.Unread("MachineKV") == nullptr && !config.LeftOut("MachineKV");
             const double nominal = config.pMachineKV();
             Number mean4, sd4, mean, sd, deviation, percent, cv;
             b.derive([&] {

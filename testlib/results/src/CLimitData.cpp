@@ -403,7 +403,7 @@ namespace {
 
 // A unit as it is compared: letter case, the micro sign for "u" and blanks inside make no
 // other unit, as a physicist writes them ("kV" is "KV", "µGy" "uGy", "mmAl" "mm Al", "R/Min"
-// "R/min").
+// "R/min", "mGy/s" "mGy/sec").
 std::string comparedUnit(std::string_view unit) {
     std::string compared;
     for (std::size_t i = 0; i < unit.size(); ++i) {
@@ -421,7 +421,19 @@ std::string comparedUnit(std::string_view unit) {
         }
         compared += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
     }
-    return compared;
+    // A time written by its symbol is the time the rows spell out: "s" is "sec", "h" "hr".
+    std::string spelt;
+    std::size_t from = 0;
+    while (from <= compared.size()) {
+        const std::size_t to = std::min(compared.find('/', from), compared.size());
+        const std::string_view part = std::string_view(compared).substr(from, to - from);
+        spelt += part == "s" ? "sec" : part == "h" ? "hr" : std::string(part);
+        if (to < compared.size()) {
+            spelt += '/';
+        }
+        from = to + 1;
+    }
+    return spelt;
 }
 
 bool holdsUnit(const std::vector<std::string>& units, const std::string& unit) {
@@ -511,6 +523,39 @@ std::string percentOnOtherRows(const host::ExpectedResult& expected,
     return {};
 }
 
+// Why limits judge nothing whose rows' unit follows a choice that did not read (a dose unit
+// written "Gy"): the rows are in the unit of the value taken in its place, not one the
+// physicist chose. Empty when no such choice sets their unit, and for bounds of a coefficient
+// of variation alone, which has none.
+std::string unitOfAChoiceNotRead(const std::shared_ptr<host::IConfigData>& config,
+                                 const host::ExpectedResult& expected,
+                                 const std::vector<std::string>& units) {
+    const auto* own = dynamic_cast<const CConfigCommon*>(config.get());
+    const bool inAUnit = (expected.HasLimit(0) && expected.LimitType(0) != "CV") ||
+                         (expected.HasLimit(1) && expected.LimitType(1) != "CV");
+    if (own == nullptr || !inAUnit) {
+        return {};
+    }
+    const auto sorted = [](std::vector<std::string> all) {
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const auto theirs = sorted(units);
+    for (const auto& choice : own->UnreadChoices()) {
+        for (const auto& written : choice.written) {
+            if (sorted(RowUnitsOf(RowsOfKey(written, expected.Key()))) == theirs) {
+                continue;
+            }
+            const std::string shown = unitsText(units);
+            return "the unit of its rows" + (shown.empty() ? "" : " (" + shown + ")") +
+                   " follows the setting " + automation::quoted(choice.value->key) + " (" +
+                   automation::quoted(choice.value->text) +
+                   "), which does not read: they are in no unit the configuration chose";
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 void CLimitData::passOverForeignUnits(const host::IStandard& standard,
@@ -548,6 +593,9 @@ void CLimitData::passOverForeignUnits(const host::IStandard& standard,
         expected->MeantForEveryRow(!why.empty() && !units.empty());
         if (why.empty() && !holdsUnit(units, "%")) {
             why = percentOnOtherRows(*expected, units);
+        }
+        if (why.empty()) {
+            why = unitOfAChoiceNotRead(config, *expected, units);
         }
         if (why.empty() && (comparedUnit(unit).empty() || comparedUnit(unit) == "%")) {
             continue;

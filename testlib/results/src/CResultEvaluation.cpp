@@ -120,6 +120,9 @@ std::string setPointGap(const CConfigCommon& config, const std::string& key,
         if (unread != nullptr) {
             return "its set-point " + CConfigCommon::UnreadWords(*unread);
         }
+        if (config.LeftOut(key)) {
+            return "its set-point " + automation::quoted(key) + " is left out";
+        }
         const std::string zero = atOrBelowZero(
             key, key == "NominalKV" ? config.pNominalKV()
                                     : automation::CStr(automation::Variant(config.pMachineKV())));
@@ -1233,12 +1236,16 @@ void CResultCommon::settleStatus(const std::shared_ptr<host::ITestElement>& owne
         status_ = status_ == host::kStatusPass ? host::kStatusNotEvaluated : status_;
     }
     // A limit of a spread (a coefficient of variation, a standard deviation) no exposure had
-    // two readings for judged nothing.
+    // two readings for judged nothing. Over more exposures, what left it unjudged is told with
+    // the exposures it stands in (a limit that did not read).
     for (const auto& [caption, spread] : flags.overOneReading) {
-        if (whole && std::find(flags.spreadsJudged.begin(), flags.spreadsJudged.end(), caption) ==
-                         flags.spreadsJudged.end()) {
+        if (whole && last <= 1 &&
+            std::find(flags.spreadsJudged.begin(), flags.spreadsJudged.end(), caption) ==
+                flags.spreadsJudged.end()) {
+            const bool one = !config || config->pNoOfExposures() <= 1;
             flags.judgedNothing(caption + " is not judged: a " + spread +
-                                    " takes two exposures or more, and the test has one",
+                                    " takes two exposures or more, and the test " +
+                                    (one ? "has one" : "took one"),
                                 0);
         }
     }

@@ -92,6 +92,17 @@ class CConfigCommon : public host::IConfigData, public std::enable_shared_from_t
     // The value of that key that did not read and was not taken, while no edit has replaced
     // it; none otherwise.
     const UnreadValue* Unread(std::string_view key) const;
+    // The value of that key that did not read, taken or not, while no edit has replaced it.
+    const UnreadValue* NotRead(std::string_view key) const;
+    // A choice that did not read (a dose unit written "Gy"), and copies of this configuration
+    // with it written as each of its codes in turn: what follows the choice differs between
+    // them.
+    struct UnreadChoice {
+        const UnreadValue* value;
+        std::vector<std::shared_ptr<CConfigCommon>> written;
+    };
+    // Every choice that did not read; none when each read.
+    std::vector<UnreadChoice> UnreadChoices() const;
     // Whether the stored configuration left out the value of that key (one held once for all
     // exposures, "MachineKV"), so that it holds the test's default, while no edit has set it.
     // It is saved left out again: results read back know it was not written.
