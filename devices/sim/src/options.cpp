@@ -106,13 +106,25 @@ constexpr OptionHelp kExitCodes[] = {
 // dates it was calibrated on). Why not in error, naming it and the option (key).
 std::optional<CalDate> parseCalDate(const std::string& key, const std::string& text,
                                     std::string& error) {
-    unsigned day = 0, month = 0, year = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%u.%u.%u%c", &day, &month, &year, &tail) != 3 || month < 1 ||
-        month > 12 || year < 2000 || year > 2255) {
+    // Three numbers of digits alone between two points: no sign, no blank.
+    const auto firstPoint = text.find('.');
+    const auto secondPoint =
+        firstPoint == std::string::npos ? std::string::npos : text.find('.', firstPoint + 1);
+    const std::string_view whole(text);
+    const auto dayRead = platform::readWholeNumber(whole.substr(0, firstPoint), 99);
+    const auto monthRead =
+        secondPoint == std::string::npos
+            ? std::nullopt
+            : platform::readWholeNumber(whole.substr(firstPoint + 1, secondPoint - firstPoint - 1),
+                                        12);
+    const auto yearRead = secondPoint == std::string::npos
+                              ? std::nullopt
+                              : platform::readWholeNumber(whole.substr(secondPoint + 1), 2255);
+    if (!dayRead || !monthRead || !yearRead || *monthRead < 1 || *yearRead < 2000) {
         error = key + " must be a date D.M.Y of 2000 to 2255";
         return std::nullopt;
     }
+    const unsigned day = *dayRead, month = *monthRead, year = *yearRead;
     const auto days = static_cast<unsigned>(
         std::chrono::year_month_day_last(std::chrono::year(static_cast<int>(year)),
                                          std::chrono::month_day_last(std::chrono::month(month)))
