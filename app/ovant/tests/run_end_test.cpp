@@ -948,6 +948,8 @@ TEST_F(RunEnd, ResultsAreWrittenOnlyWhereNamed) {
               ": it would be larger than the process may write (its file-size limit, ulimit -f), "
               "nor beside it, in the working folder or in the runtime folder: the run's results "
               "are lost\n",
+          // and why each other place refused them, beside the file first
+          "ovant: cannot save the results to " + file("t-2.results.xml") + ": it would be larger",
           pass, "; the results are lost\n"}},
     };
     for (const Case& c : cases) {

@@ -124,10 +124,12 @@ std::string saveResultsNew(const std::function<std::filesystem::path()>& names,
 // The results of a whole run are not lost to a file made read-only, a folder removed or a
 // file-size limit: they are kept under a free name beside the file (FILE-2 ...), else in the
 // working folder, else in the runtime folder, each named absolute and saved by the rules of
-// the first. Returns the name used; empty when no place takes them.
+// the first. Returns the name used; empty when no place takes them, each place's refusal then
+// in refused, in the order tried.
 std::string keepResultsElsewhere(const Options& options, const std::string& resultsPath,
                                  const platform::OutputCheck& seen, const host::Sequence& sequence,
-                                 std::vector<std::string>& notSaved) {
+                                 std::vector<std::string>& notSaved,
+                                 std::vector<std::string>& refused) {
     namespace fs = std::filesystem;
     const std::string name = fs::path(resultsPath).filename().string();
     const auto in = [&](const fs::path& folder) {
@@ -158,10 +160,10 @@ std::string keepResultsElsewhere(const Options& options, const std::string& resu
     for (const auto& place : places) {
         try {
             return place();
-        } catch (const CommandError&) {
-            // the next place
-        } catch (const fs::filesystem_error&) {
-            // the next place
+        } catch (const CommandError& error) {
+            refused.emplace_back(error.what());
+        } catch (const fs::filesystem_error& error) {
+            refused.emplace_back(error.what());
         }
     }
     return {};
@@ -228,13 +230,20 @@ void saveWhereAsked(const RunRequest& request, bool keptEarlier, host::Sequence&
     } catch (const CommandError& error) {
         // Whatever became of the file, the summary below tells every test's verdict.
         sequence.run.causes.emplace_back("the results could not be saved where asked");
-        saved.to =
-            keepResultsElsewhere(options, request.resultsPath, request.seen, sequence, notSaved);
+        std::vector<std::string> refused;
+        saved.to = keepResultsElsewhere(options, request.resultsPath, request.seen, sequence,
+                                        notSaved, refused);
         err << "ovant: " << error.what()
             << (saved.to.empty() ? ", nor beside it, in the working folder or in the runtime "
                                    "folder: the run's results are lost"
                                  : "; the results are kept in " + saved.to)
             << "\n";
+        // Why each other place refused them, in the order tried.
+        if (saved.to.empty()) {
+            for (const std::string& why : refused) {
+                err << "ovant: " << why << "\n";
+            }
+        }
         saved.keptElsewhere = true;
     }
 }
