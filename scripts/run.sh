@@ -579,7 +579,7 @@ if [[ -n $left ]]; then
     if ((took == 0)); then
         what="the run took none of them: no test of the template measured an exposure"
     else
-        what="the run took its first $took in order: where the list holds one too many for a test, each exposure after it was measured by a later test than meant"
+        what="the run took its first $took in order: where the list holds one too many for a test, each exposure after it went to a later test than meant, and a test the operator marked not applicable or skipped took fewer than the list gave it"
     fi
     tell "$script: the job's exposure list $job/exposures.txt holds $extra more exposure$( ((extra == 1)) || echo s) than the run took (the simulator's log: $log): $what; give it one line for each exposure the template's tests take"
     exit 1

@@ -139,7 +139,7 @@ std::string withUnseenShown(std::string_view text) {
             // A control character as every program shows one (platform::printable), a blank
             // or mark by its code point.
             const bool control = c < 0x20 || c == 0x7F;
-            shown += control ? "\\x" + hexDigits(c, 2) : "<U+" + hexDigits(c, 4) + ">";
+            shown += control ? "\\x" + hexDigits(c, 2) : codePointText(c);
         } else {
             shown.append(text.substr(from, at - from));
         }
@@ -318,6 +318,10 @@ void ResumeNext::remember() noexcept {
     } catch (...) {
         error_.reset();
     }
+}
+
+std::string codePointText(char32_t c) {
+    return "<U+" + hexDigits(c, 4) + ">";
 }
 
 }  // namespace automation

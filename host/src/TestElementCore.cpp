@@ -442,7 +442,7 @@ void loadElement(const std::shared_ptr<ITestElement>& element,
         log->AddMessage(entries[shown].number, 2,
                         std::string(kPassedOverNote) + "and " +
                             automation::countText(entries.size() - shown) +
-                            " more of the same kind (the error log holds them all)");
+                            " more (the error log holds them all)");
     }
 }
 

@@ -299,8 +299,7 @@ TEST_F(ContainerTest, WhatAStoredElementPassesOverIsNotedInItsSection) {
                     std::to_string(i) + "\n";
     }
     expected +=
-        "    [6, severity 2] Passed over: and 2 more of the same kind (the error log holds them "
-        "all)\n"
+        "    [6, severity 2] Passed over: and 2 more (the error log holds them all)\n"
         "  [6, severity 2] Passed over: The value \"Bad\" does not read: group\n";
     EXPECT_EQ(log->Text(), expected);
     group->Terminate();

@@ -982,7 +982,7 @@ const BadFile kBadFiles[] = {
      kExitFailed,
      {"Test element: 100\n",
       "Passed over: The value \"Unread\" does not read: \"" + std::string(200, 'x') + "...\"",
-      "Passed over: and 35 more of the same kind", "what did not read was passed over (in ",
+      "Passed over: and 35 more (the error log holds them all)", "what did not read was passed over (in ",
       "the run went on without it",
       "run ended: values of the template were passed over; results saved to"},
      {std::string(201, 'x')},

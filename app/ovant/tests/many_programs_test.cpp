@@ -264,8 +264,9 @@ pid_t servingSimulator(pid_t job) {
 TEST_F(ManyPrograms, TwoJobsAtOnceKeepApartAndTheSecondNamesTheFirst) {
     const fs::path folder = job("twice", "radiographic");
     ChildProcess first(script(folder));
-    // The first's simulator is held while the second tries: however late this process reads
-    // the first's lines, it still serves its detectors then (the first's run waits meanwhile).
+    // The second tries once the first's simulator says it runs, the start of the first's run:
+    // the first's detector scan, connection and seven exposures a period apart are the time the
+    // second has (a simulator held stopped would leave the first's scan no detector).
     pid_t simulator = 0;
     const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while ((simulator = servingSimulator(first.pid())) == 0 &&
@@ -273,10 +274,8 @@ TEST_F(ManyPrograms, TwoJobsAtOnceKeepApartAndTheSecondNamesTheFirst) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_NE(simulator, 0) << "the first job's simulator did not say it runs within 120 s";
-    ::kill(simulator, SIGSTOP);
     ChildProcess again(script(folder));
     EXPECT_EQ(again.finish(), kExitFailed) << again.all;
-    ::kill(simulator, SIGCONT);
     const std::string second = again.all;
     const int exit = first.finish();
     EXPECT_THAT(second, HasSubstr("run.sh: the simulator could not start: halvex-sim: the USB "

@@ -181,7 +181,7 @@ while IFS='|' read -r left listed what; do
     [[ $code == 1 && $err == "run.sh: the job's exposure list $t/job/exposures.txt holds $left more exposure$( ((left == 1)) || echo s) than the run took (the simulator's log: $t/build/job/j.halvex-sim.log): $what; give it one line for each exposure the template's tests take" ]] ||
         fail "a list longer than the run took ($left of $listed left): exit code $code, said \"$err\""
 done <<'CASES'
-2|9|the run took its first 7 in order: where the list holds one too many for a test, each exposure after it was measured by a later test than meant
+2|9|the run took its first 7 in order: where the list holds one too many for a test, each exposure after it went to a later test than meant, and a test the operator marked not applicable or skipped took fewer than the list gave it
 1|1|the run took none of them: no test of the template measured an exposure
 CASES
 

@@ -65,6 +65,9 @@ std::string errorDescription(std::int32_t number);
 // A text the system composed around such values (a reason) takes a longer cut.
 std::string clipped(std::string_view text, std::size_t mostCharacters = 200);
 std::string quoted(std::string_view text);
+// A character by its code point ("<U+00A0>"): how a message shows one nobody would see, and the
+// paper one its font does not draw.
+std::string codePointText(char32_t c);
 // The text with each byte that is no part of a UTF-8 character written as \xHH: the one
 // escaping every program uses.
 using platform::printable;

@@ -42,7 +42,24 @@ constexpr double kLineWidth = 10;  // half a point
 
 // cairo stops drawing for good at the first malformed UTF-8 text: bad bytes become U+FFFD,
 // control characters blanks.
-std::string drawableText(std::string_view text) {
+// Whether the font draws the character (one UTF-8 sequence): a glyph other than the empty box.
+bool fontDraws(cairo_scaled_font_t* font, std::string_view character) {
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, character.data(),
+                                         static_cast<int>(character.size()), &glyphs, &count,
+                                         nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS) {
+        return true;  // drawn as cairo draws it
+    }
+    const bool drawn = count > 0 && glyphs[0].index != 0;
+    cairo_glyph_free(glyphs);
+    return drawn;
+}
+
+// The text as the font draws it: a control character as a blank, a character the font has no
+// glyph for by its code point ("<U+0668>"), so the paper shows what was written and no empty
+// box. Measuring and drawing both go through here.
+std::string drawableText(std::string_view text, cairo_scaled_font_t* font) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -51,6 +68,8 @@ std::string drawableText(std::string_view text) {
             out += "\xEF\xBF\xBD";
         } else if (c.code < 0x20 || c.code == 0x7F) {
             out += ' ';
+        } else if (c.code >= 0x80 && !fontDraws(font, text.substr(i, c.length))) {
+            out += automation::codePointText(c.code);
         } else {
             out.append(text.substr(i, c.length));
         }
@@ -133,7 +152,7 @@ class CairoPdfSurface : public ReportSurface {
     double textWidth(std::string_view text, const TextFont& font) override {
         selectFont(font);
         cairo_text_extents_t extents;
-        cairo_text_extents(cr(), drawableText(text).c_str(), &extents);
+        cairo_text_extents(cr(), drawableText(text, cairo_get_scaled_font(cr())).c_str(), &extents);
         return extents.x_advance;
     }
 
@@ -180,7 +199,7 @@ class CairoPdfSurface : public ReportSurface {
         cairo_translate(cr, x, y);
         cairo_rotate(cr, -angleDegrees * std::numbers::pi / 180.0);
         cairo_move_to(cr, 0, extents.ascent);
-        cairo_show_text(cr, drawableText(text).c_str());
+        cairo_show_text(cr, drawableText(text, cairo_get_scaled_font(cr)).c_str());
         cairo_restore(cr);
     }
 

@@ -192,6 +192,20 @@ TEST(PdfReport, ClassicFacesMeasureAsTheirMetricTwins) {
     report.Close();
 }
 
+// A character the face has no glyph for would print as an empty box: the paper shows its code
+// point instead, measured as drawn; one the face has stays as written.
+TEST(PdfReport, ACharacterTheFaceLacksPrintsAsItsCodePoint) {
+    testing::TempFolder folder;
+    LanguageService language;
+    PdfReport report(folder.path() / "glyphs.pdf", language);
+    report.Font()->Name("Liberation Sans");
+    // Arabic-Indic and fullwidth digits: "80" as a person may type it.
+    EXPECT_EQ(report.TextWidth("\u0668\u0660"), report.TextWidth("<U+0668><U+0660>"));
+    EXPECT_EQ(report.TextWidth("\uFF18\uFF10"), report.TextWidth("<U+FF18><U+FF10>"));
+    EXPECT_NE(report.TextWidth("\u00B5Gy"), report.TextWidth("<U+00B5>Gy"));
+    report.Close();
+}
+
 TEST(PdfReport, FileInAFolderThatIsNotThereRaises76) {
     testing::TempFolder folder;
     LanguageService language;
