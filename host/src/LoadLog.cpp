@@ -135,7 +135,7 @@ std::vector<std::string> unreadAttributeTexts(const IDataElement& element, const
 void notePassedOver(const std::shared_ptr<ILoadLog>& log, std::int32_t number,
                     const std::string& source, const std::string& text) {
     if (log) {
-        log->AddMessage(number, 2, kPassedOverNote + text);
+        log->AddNote(LoadNote::PassedOver, number, 2, text);
     } else {
         errorReporter().LogError(automation::Error(number, source, text), source);
     }
@@ -160,16 +160,28 @@ void LoadLogSection::close() noexcept {
 }
 
 std::int32_t LoadLog::BeginSection(const std::string& title, const std::string& text) {
+    const std::string shown = text.empty() ? title : title + ": " + text;
     entries_.push_back(
-        {static_cast<int>(open_.size()), true, 0, 0, text.empty() ? title : title + ": " + text});
+        {static_cast<int>(open_.size()), true, 0, 0, shown, LoadNote::Message, shown});
     open_.push_back(nextHandle_);
     return nextHandle_++;
 }
 
 void LoadLog::AddMessage(std::int32_t number, std::int32_t severity, const std::string& text,
                          const std::vector<automation::Variant>& arguments) {
+    const std::string filled = fillArguments(text, arguments);
+    entries_.push_back({static_cast<int>(open_.size()), false, number, severity, filled,
+                        LoadNote::Message, filled});
+}
+
+void LoadLog::AddNote(LoadNote kind, std::int32_t number, std::int32_t severity,
+                      const std::string& words) {
+    const char* phrase = kind == LoadNote::PassedOver    ? kPassedOverNote
+                         : kind == LoadNote::JudgedAgain ? kJudgedAgainNote
+                         : kind == LoadNote::LeftOut     ? kLeftOutNote
+                                                         : "";
     entries_.push_back(
-        {static_cast<int>(open_.size()), false, number, severity, fillArguments(text, arguments)});
+        {static_cast<int>(open_.size()), false, number, severity, phrase + words, kind, words});
 }
 
 void LoadLog::EndSection(std::int32_t handle) {

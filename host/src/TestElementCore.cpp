@@ -435,14 +435,13 @@ void loadElement(const std::shared_ptr<ITestElement>& element,
     const std::size_t shown = std::min(entries.size(), automation::kMostNotesOfAKind);
     for (std::size_t i = 0; i < shown; ++i) {
         // The source is the error log's (and --verbose's): the note says what, in words.
-        log->AddMessage(entries[i].number, 2,
-                        std::string(kPassedOverNote) + errorWords(entries[i].description));
+        log->AddNote(LoadNote::PassedOver, entries[i].number, 2,
+                     errorWords(entries[i].description));
     }
     if (entries.size() > shown) {
-        log->AddMessage(entries[shown].number, 2,
-                        std::string(kPassedOverNote) + "and " +
-                            automation::countText(entries.size() - shown) +
-                            " more (the error log holds them all)");
+        log->AddNote(LoadNote::PassedOver, entries[shown].number, 2,
+                     "and " + automation::countText(entries.size() - shown) +
+                         " more (the error log holds them all)");
     }
 }
 
@@ -595,15 +594,15 @@ void TestContainerCore::loadContent(const std::shared_ptr<IDataElement>& node,
         try {
             Add(createStoredElement(childNode, log), nullptr, 1);
         } catch (const automation::Error& error) {
-            const std::string text =
-                std::string(kLeftOutNote) + " (test ID " +
-                automation::quoted(childNode->GetAttribute("TestID")) + ", plug-in " +
-                automation::quoted(childNode->GetAttribute("PlugIn")) + "): " + error.description();
+            const std::string words =
+                " (test ID " + automation::quoted(childNode->GetAttribute("TestID")) +
+                ", plug-in " + automation::quoted(childNode->GetAttribute("PlugIn")) +
+                "): " + error.description();
             if (log) {
-                log->AddMessage(error.number(), 2, text);
+                log->AddNote(LoadNote::LeftOut, error.number(), 2, words);
             } else {
                 errorReporter().LogError(
-                    automation::Error(error.number(), kTestElementCoreSource, text),
+                    automation::Error(error.number(), kTestElementCoreSource, kLeftOutNote + words),
                     kTestElementCoreSource);
             }
         }

@@ -933,6 +933,36 @@ TEST(LoadLog, SectionsNestAndCloseOnce) {
               "after\n");
 }
 
+// A note is shown after its kind's opening phrase and carries its kind and its own words, so
+// a host sorts notes without reading their text.
+TEST(LoadLog, NotesCarryTheirKind) {
+    LoadLog log;
+    log.AddMessage(1, 2, "Passed over: written by hand");
+    log.AddNote(LoadNote::PassedOver, 2, 2, "The value \"x\" does not read");
+    log.AddNote(LoadNote::JudgedAgain, 3, 2, "The stored status \"Passed\" fails");
+    log.AddNote(LoadNote::LeftOut, 4, 2, " (test ID \"7\"): no plug-in");
+    const struct {
+        LoadNote kind;
+        const char* text;
+        const char* words;
+    } expected[] = {
+        {LoadNote::Message, "Passed over: written by hand", "Passed over: written by hand"},
+        {LoadNote::PassedOver, "Passed over: The value \"x\" does not read",
+         "The value \"x\" does not read"},
+        {LoadNote::JudgedAgain, "Judged again: The stored status \"Passed\" fails",
+         "The stored status \"Passed\" fails"},
+        {LoadNote::LeftOut, "A stored test element was left out (test ID \"7\"): no plug-in",
+         " (test ID \"7\"): no plug-in"},
+    };
+    ASSERT_EQ(log.Entries().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].text);
+        EXPECT_EQ(log.Entries()[i].kind, expected[i].kind);
+        EXPECT_EQ(log.Entries()[i].text, expected[i].text);
+        EXPECT_EQ(log.Entries()[i].words, expected[i].words);
+    }
+}
+
 // A section guard closes its section on every way out of a load, an error's too; a log that
 // fails to close one has the failure logged, not thrown into the load.
 TEST(LoadLog, ASectionGuardClosesItOnEveryWayOut) {
@@ -966,6 +996,7 @@ TEST(LoadLog, ASectionGuardClosesItOnEveryWayOut) {
         std::int32_t BeginSection(const std::string&, const std::string&) override { return 1; }
         void AddMessage(std::int32_t, std::int32_t, const std::string&,
                         const std::vector<automation::Variant>&) override {}
+        void AddNote(LoadNote, std::int32_t, std::int32_t, const std::string&) override {}
         void EndSection(std::int32_t) override {
             automation::raise(automation::err::kInternalError);
         }

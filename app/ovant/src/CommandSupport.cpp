@@ -431,14 +431,12 @@ std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* 
         }
     }
     for (const auto& entry : log->Entries()) {
-        if (!entry.section && entry.text.starts_with(host::kLeftOutNote)) {
+        if (entry.kind == host::LoadNote::LeftOut) {
             held->leftOut.push_back(entry.text);
         }
-        held->passedOver =
-            held->passedOver || (!entry.section && entry.text.starts_with(host::kPassedOverNote));
-        if (!entry.section && entry.text.starts_with(host::kJudgedAgainNote)) {
-            held->judgedAgain.push_back(
-                entry.text.substr(std::string_view(host::kJudgedAgainNote).size()));
+        held->passedOver = held->passedOver || entry.kind == host::LoadNote::PassedOver;
+        if (entry.kind == host::LoadNote::JudgedAgain) {
+            held->judgedAgain.push_back(entry.words);
         }
         held->notSaved =
             held->notSaved || (!entry.section && entry.number == host::errors::kElementNotSaved);

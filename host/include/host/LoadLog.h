@@ -24,6 +24,10 @@ inline constexpr const char* kPassedOverNote = "Passed over: ";
 // judgement made now, and a host tells its user where the stored one stood.
 inline constexpr const char* kJudgedAgainNote = "Judged again: ";
 
+// The load log's note of a stored child that could not be made again starts with this, so a
+// host can tell a load with elements left out from one with notes only.
+inline constexpr const char* kLeftOutNote = "A stored test element was left out";
+
 // Notes in the log what a load passes over (kPassedOverNote before the text); without a log
 // the error reporter logs it, so that an enclosing LoggedErrors collects it.
 void notePassedOver(const std::shared_ptr<ILoadLog>& log, std::int32_t number,
@@ -99,12 +103,16 @@ class LoadLog : public ILoadLog {
         bool section = false;  // a section title (true) or a message
         std::int32_t number = 0;
         std::int32_t severity = 0;
-        std::string text;
+        std::string text;  // as shown: a note's opening phrase, then its words
+        LoadNote kind = LoadNote::Message;
+        std::string words;  // its own words, without a note's opening phrase
     };
 
     std::int32_t BeginSection(const std::string& title, const std::string& text) override;
     void AddMessage(std::int32_t number, std::int32_t severity, const std::string& text,
                     const std::vector<automation::Variant>& arguments = {}) override;
+    void AddNote(LoadNote kind, std::int32_t number, std::int32_t severity,
+                 const std::string& words) override;
     void EndSection(std::int32_t handle) override;
 
     const std::vector<Entry>& Entries() const { return entries_; }

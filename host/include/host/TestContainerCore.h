@@ -10,10 +10,6 @@
 
 namespace host {
 
-// The load log's note of a stored child that could not be made again starts with this, so a
-// host can tell a load with elements left out from one with notes only.
-inline constexpr const char* kLeftOutNote = "A stored test element was left out";
-
 class TestContainerCore : public TestElementCore, public virtual ITestContainer {
   public:
     std::int32_t Count() const override { return static_cast<std::int32_t>(children_.size()); }

@@ -472,7 +472,7 @@ void CResultMQSA::judgeStatusAgain(const std::shared_ptr<host::IDataElement>& no
              ? ": it stays " + host::statusText(Status())
              : ": judged again it is " + automation::quoted(host::statusText(Status())));
     if (log) {
-        log->AddMessage(kNotResultItem, 2, std::string(host::kJudgedAgainNote) + told);
+        log->AddNote(host::LoadNote::JudgedAgain, kNotResultItem, 2, told);
     }
 }
 

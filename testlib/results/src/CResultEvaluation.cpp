@@ -1619,13 +1619,12 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
     }
     const std::size_t shown = std::min(told.size(), automation::kMostNotesOfAKind);
     for (std::size_t i = 0; i < shown; ++i) {
-        log->AddMessage(kResultLoadError, 2, std::string(host::kJudgedAgainNote) + told[i]);
+        log->AddNote(host::LoadNote::JudgedAgain, kResultLoadError, 2, told[i]);
     }
     if (told.size() > shown) {
-        log->AddMessage(kResultLoadError, 2,
-                        std::string(host::kJudgedAgainNote) + "and " +
-                            automation::countText(told.size() - shown) +
-                            " more stored statuses judged again");
+        log->AddNote(host::LoadNote::JudgedAgain, kResultLoadError, 2,
+                     "and " + automation::countText(told.size() - shown) +
+                         " more stored statuses judged again");
     }
 }
 
@@ -1670,10 +1669,10 @@ void CResultCommon::notCompleteIfNothingStored(const std::shared_ptr<host::ITest
     reasonCount_ = 1;
     rowsUnjudged_ = true;
     if (log) {
-        log->AddMessage(kResultLoadError, 2,
-                        std::string(host::kJudgedAgainNote) + "Test " + std::to_string(testID_) +
-                            " of a run that completed stores none of its exposures: it is " +
-                            statusText_);
+        log->AddNote(host::LoadNote::JudgedAgain, kResultLoadError, 2,
+                     "Test " + std::to_string(testID_) +
+                         " of a run that completed stores none of its exposures: it is " +
+                         statusText_);
     }
 }
 

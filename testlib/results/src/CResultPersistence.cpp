@@ -190,7 +190,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
     const auto message = [&](const std::string& text) {
         if (log && ++skipped <= automation::kMostNotesOfAKind) {
             automation::skipOnError(
-                [&] { log->AddMessage(kSkipped, 2, std::string(host::kPassedOverNote) + text); });
+                [&] { log->AddNote(host::LoadNote::PassedOver, kSkipped, 2, text); });
         }
     };
     constexpr std::size_t kMostStoredExposures = 255;
@@ -400,10 +400,10 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                 maWaves_.resize(e);
             }
             if (log && skipped > automation::kMostNotesOfAKind) {
-                log->AddMessage(kSkipped, 2,
-                                std::string(host::kPassedOverNote) + "and " +
-                                    automation::countText(skipped - automation::kMostNotesOfAKind) +
-                                    " more of the same kind");
+                log->AddNote(host::LoadNote::PassedOver, kSkipped, 2,
+                             "and " +
+                                 automation::countText(skipped - automation::kMostNotesOfAKind) +
+                                 " more of the same kind");
             }
         },
         [&](const automation::Error& error) {

@@ -98,12 +98,11 @@ void CResultTestGroup::JudgeAgain(const std::shared_ptr<host::ITestElement>& gro
     const std::int32_t stored = status_;
     UpdateStatus(group, nullptr);
     if (stored != status_ && log) {
-        log->AddMessage(kResultLoadError, 2,
-                        std::string(host::kJudgedAgainNote) + "The stored status " +
-                            automation::quoted(host::statusText(stored)) + " of the group " +
-                            std::to_string(group->TestID()) + storedAt_ +
-                            " does not follow from its tests: judged again it is " +
-                            automation::quoted(host::statusText(status_)));
+        log->AddNote(host::LoadNote::JudgedAgain, kResultLoadError, 2,
+                     "The stored status " + automation::quoted(host::statusText(stored)) +
+                         " of the group " + std::to_string(group->TestID()) + storedAt_ +
+                         " does not follow from its tests: judged again it is " +
+                         automation::quoted(host::statusText(status_)));
     }
 }
 
