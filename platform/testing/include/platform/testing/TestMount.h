@@ -150,42 +150,76 @@ class TestMount {
     }
 
     // A free loop device holding the image, held until the mount goes and freed when its last
-    // user closes it; empty when none can be had (said why).
+    // user closes it; empty when none can be had (said why). Another process may take the free
+    // device between its finding and its holding (tests mounting side by side): the next free
+    // one is taken then, a bounded number of times.
     std::string loopDevice() {
+        constexpr int kTries = 20;
+        std::string device;
+        int setError = 0;
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            const int number = freeLoopNumber();
+            if (number < 0) {
+                return {};
+            }
+            device = "/dev/loop" + std::to_string(number);
+            loop_ = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+            if (loop_ < 0) {
+                // A container may be given the control and no devices.
+                lacks(device + " cannot be opened: " + std::strerror(errno));
+                return {};
+            }
+            setError = holdImage();
+            if (setError == 0) {
+                return device;
+            }
+            ::close(loop_);
+            loop_ = -1;
+            if (setError != EBUSY) {
+                break;
+            }
+        }
+        fails(device + " cannot hold the image: " + std::strerror(setError) +
+              (setError == EBUSY ? " (each of " + std::to_string(kTries) +
+                                       " free devices was taken by another first)"
+                                 : ""));
+        return {};
+    }
+
+    // The number of a free loop device; -1 when none can be had (said why).
+    int freeLoopNumber() {
         const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
         if (control < 0) {
             lacks(std::string("no loop device can be had: /dev/loop-control: ") +
                   std::strerror(errno));
-            return {};
+            return -1;
         }
         const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
         const int error = errno;
         ::close(control);
         if (number < 0) {
             fails(std::string("no free loop device: ") + std::strerror(error));
-            return {};
         }
-        const std::string device = "/dev/loop" + std::to_string(number);
-        loop_ = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
-        if (loop_ < 0) {
-            // A container may be given the control and no devices.
-            lacks(device + " cannot be opened: " + std::strerror(errno));
-            return {};
-        }
+        return number;
+    }
+
+    // The image on the open loop device; 0, or the errno of what failed.
+    int holdImage() {
         const int file = ::open(image().c_str(), O_RDWR | O_CLOEXEC);
+        if (file < 0) {
+            return errno;
+        }
         loop_info64 info{};
         info.lo_flags = LO_FLAGS_AUTOCLEAR;
-        const bool set = file >= 0 && ::ioctl(loop_, LOOP_SET_FD, file) == 0 &&
-                         ::ioctl(loop_, LOOP_SET_STATUS64, &info) == 0;
-        const int setError = errno;
-        if (file >= 0) {
-            ::close(file);
+        int error = 0;
+        if (::ioctl(loop_, LOOP_SET_FD, file) != 0) {
+            error = errno;
+        } else if (::ioctl(loop_, LOOP_SET_STATUS64, &info) != 0) {
+            error = errno;
+            ::ioctl(loop_, LOOP_CLR_FD, 0);
         }
-        if (!set) {
-            fails(device + " cannot hold the image: " + std::strerror(setError));
-            return {};
-        }
-        return device;
+        ::close(file);
+        return error;
     }
 
     // Through the FUSE driver named. Root, with /dev/fuse and the driver, must mount; another
