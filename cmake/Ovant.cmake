@@ -106,6 +106,7 @@ function(ovant_target_defaults target)
                             $<$<NOT:$<BOOL:$<TARGET_PROPERTY:OVANT_UNLOADS>>>:-Wl,-z,nodelete>)
     endif()
     target_compile_features(${target} PUBLIC cxx_std_20)
+    _ovant_unity_target(${target})
     if(NOT _type STREQUAL "EXECUTABLE" AND NOT OVANT_SANITIZE)
         get_directory_property(_checked OVANT_HEADER_LIBRARIES)
         if(NOT _checked)
@@ -147,6 +148,7 @@ function(ovant_add_tests target)
     # namespace must not repeat those of another file of its binary.
     set_target_properties(${target} PROPERTIES UNITY_BUILD ${OVANT_UNITY_BUILD}
                                                UNITY_BUILD_BATCH_SIZE 8)
+    _ovant_unity_target(${target})
     # Our own main: GoogleTest's, and a case fails when a step that goes on passed over a fault.
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ovant_test_main)
     # Test code is built one way in the default and address-sanitizer presets: unoptimised and
@@ -278,8 +280,90 @@ function(ovant_add_benchmark target)
     endif()
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
+    # No test build makes it, so no unity build compiles any of its sources alone.
+    set_target_properties(${target} PROPERTIES OVANT_BUILT_BY_TESTS OFF)
     ovant_target_defaults(${target})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# _ovant_unity_target(target): where each source is compiled alone for its syntax (the nounity
+# preset), the target's sources that its unity build compiles first in their batch are left out:
+# nothing stands before them there, so the unity build compiles each of them alone already (the
+# test builds make every target but the benchmarks).
+function(_ovant_unity_target target)
+    get_target_property(_built ${target} OVANT_BUILT_BY_TESTS)
+    if(NOT OVANT_SYNTAX_ONLY OR OVANT_UNITY_BUILD OR _built STREQUAL "OFF")
+        return()
+    endif()
+    get_directory_property(_targets OVANT_UNITY_TARGETS)
+    if(NOT _targets)
+        cmake_language(DEFER CALL _ovant_leave_unity_firsts)
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY OVANT_UNITY_TARGETS ${target})
+endfunction()
+
+# _ovant_unity_sources(target out): the sources of target its unity build batches, in the order
+# CMake batches them (C++ sources; header-only ones and those CMake keeps out of the unity build
+# aside); empty when a source is a generator expression, whose batch cannot be told here.
+function(_ovant_unity_sources target out)
+    get_target_property(_sources ${target} SOURCES)
+    get_target_property(_source_dir ${target} SOURCE_DIR)
+    set(_batched "")
+    foreach(_source IN LISTS _sources)
+        if(_source MATCHES "\\$<")
+            set(${out} "" PARENT_SCOPE)
+            return()
+        endif()
+        if(NOT IS_ABSOLUTE ${_source})
+            set(_source ${_source_dir}/${_source})
+        endif()
+        get_source_file_property(_header_only ${_source} TARGET_DIRECTORY ${target}
+                                 HEADER_FILE_ONLY)
+        # CMake compiles alone a source of its own flags, definitions or include folders too.
+        set(_kept_out OFF)
+        foreach(_property SKIP_UNITY_BUILD_INCLUSION COMPILE_OPTIONS COMPILE_DEFINITIONS
+                          COMPILE_FLAGS INCLUDE_DIRECTORIES)
+            get_source_file_property(_value ${_source} TARGET_DIRECTORY ${target} ${_property})
+            if(_value)
+                set(_kept_out ON)
+            endif()
+        endforeach()
+        if(_source MATCHES "\\.(cpp|cc|cxx)$" AND NOT _header_only AND NOT _kept_out)
+            list(APPEND _batched ${_source})
+        endif()
+    endforeach()
+    set(${out} ${_batched} PARENT_SCOPE)
+endfunction()
+
+# _ovant_leave_unity_firsts(): deferred to the end of a folder, once its targets are whole:
+# each source first in a batch of eight (UNITY_BUILD_BATCH_SIZE) is left out of the check, but
+# one that two targets compile (each may batch it elsewhere).
+function(_ovant_leave_unity_firsts)
+    get_directory_property(_targets OVANT_UNITY_TARGETS)
+    set(_seen "")
+    set(_twice "")
+    foreach(_target IN LISTS _targets)
+        _ovant_unity_sources(${_target} _sources)
+        foreach(_source IN LISTS _sources)
+            if(_source IN_LIST _seen)
+                list(APPEND _twice ${_source})
+            endif()
+            list(APPEND _seen ${_source})
+        endforeach()
+    endforeach()
+    foreach(_target IN LISTS _targets)
+        _ovant_unity_sources(${_target} _sources)
+        list(LENGTH _sources _count)
+        set(_index 0)
+        while(_index LESS _count)
+            list(GET _sources ${_index} _source)
+            if(NOT _source IN_LIST _twice)
+                set_source_files_properties(${_source} TARGET_DIRECTORY ${_target} PROPERTIES
+                                            HEADER_FILE_ONLY ON OVANT_ALONE_IN_UNITY ON)
+            endif()
+            math(EXPR _index "${_index} + 8")
+        endwhile()
+    endforeach()
 endfunction()
 
 # ovant_check_headers(): each header of the libraries made in this folder (outside tests/ and
@@ -358,6 +442,12 @@ function(_ovant_first_includes library out)
         endif()
         get_source_file_property(_header_only ${_source} TARGET_DIRECTORY ${library}
                                  HEADER_FILE_ONLY)
+        # A source the unity build compiles alone checks its first header as well.
+        get_source_file_property(_alone ${_source} TARGET_DIRECTORY ${library}
+                                 OVANT_ALONE_IN_UNITY)
+        if(_alone)
+            set(_header_only OFF)
+        endif()
         if(NOT _source MATCHES "\\.cpp$" OR _header_only OR NOT EXISTS ${_source})
             continue()
         endif()
