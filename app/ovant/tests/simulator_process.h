@@ -44,7 +44,7 @@ class Simulator {
     // more: further options (--detector ..., --control PATH); without --control the
     // simulator takes commands on a socket in the test's runtime folder.
     Simulator(const std::string& binaries, const std::string& exposures,
-              const std::vector<std::string>& more = {}, int periodMs = 1000, int holdMs = kHoldMs)
+              const std::vector<std::string>& more = {}, int periodMs = 250, int holdMs = kHoldMs)
         : control_(controlPath(more)),
           process_(arguments(binaries, exposures, more, periodMs, holdMs, control_), {}, {},
                    ChildProcess::Piped::errorOnly) {
