@@ -854,13 +854,15 @@ std::string outcomeText(const host::ITestElement& element, const host::RunRecord
     if (skippedByTheOperator(element, run)) {
         return kSkippedWord;
     }
-    // A verdict beside limits that judged nothing says so where it stands.
+    // A verdict beside limits that judged nothing says so where it stands, and a mark of not
+    // applicable the failure it passes over.
     std::string word = resultText(element);
     automation::skipOnError([&] {
         const auto result = element.Result();
-        if (const std::string idle = result ? host::idleLimitsText(result->Verdict()) : "";
-            !idle.empty()) {
-            word += "; " + idle;
+        const host::ResultVerdict verdict = result ? result->Verdict() : host::ResultVerdict();
+        for (const std::string& beside :
+             {host::idleLimitsText(verdict), host::failedBeforeMarkedText(verdict)}) {
+            word += beside.empty() ? "" : "; " + beside;
         }
     });
     return word;
