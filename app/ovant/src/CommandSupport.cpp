@@ -430,11 +430,20 @@ std::unique_ptr<HeldSequence> loadDocument(const std::string& path, const char* 
             err << "ovant: errors logged while " << path << " was read:\n" << logged;
         }
     }
+    std::string element;  // the outermost section the entry stands in ("Test element: 100")
     for (const auto& entry : log->Entries()) {
+        if (entry.section && entry.level == 0) {
+            element = entry.text;
+        }
         if (entry.kind == host::LoadNote::LeftOut) {
             held->leftOut.push_back(entry.text);
         }
-        held->passedOver = held->passedOver || entry.kind == host::LoadNote::PassedOver;
+        // What an element passed over is named with it; a value of the run's record that does
+        // not read is left out of what is printed.
+        if (!entry.section && entry.kind == host::LoadNote::PassedOver) {
+            held->passedOver.push_back(
+                entry.level > 0 && !element.empty() ? element + ": " + entry.words : std::string());
+        }
         if (entry.kind == host::LoadNote::JudgedAgain) {
             held->judgedAgain.push_back(entry.words);
         }
@@ -457,12 +466,12 @@ bool reportLeftOut(const HeldSequence& held, const std::string& path, const std:
 
 bool tellPassedOver(std::size_t plugInErrors, const HeldSequence& held, const std::string& path,
                     const std::string& effect, std::ostream& err) {
-    if (plugInErrors == 0 && !held.passedOver) {
+    if (plugInErrors == 0 && held.passedOver.empty()) {
         return false;
     }
     err << "ovant: what did not read was passed over ("
         << (plugInErrors > 0
-                ? held.passedOver ? "by the plug-ins and in " + path : "by the plug-ins"
+                ? !held.passedOver.empty() ? "by the plug-ins and in " + path : "by the plug-ins"
                 : "in " + path)
         << ", noted above); " << effect << "\n";
     return true;
@@ -854,13 +863,15 @@ std::string outcomeText(const host::ITestElement& element, const host::RunRecord
     if (skippedByTheOperator(element, run)) {
         return kSkippedWord;
     }
-    // A verdict beside limits that judged nothing says so where it stands.
+    // A verdict beside limits that judged nothing says so where it stands, and a mark of not
+    // applicable the failure it passes over.
     std::string word = resultText(element);
     automation::skipOnError([&] {
         const auto result = element.Result();
-        if (const std::string idle = result ? host::idleLimitsText(result->Verdict()) : "";
-            !idle.empty()) {
-            word += "; " + idle;
+        const host::ResultVerdict verdict = result ? result->Verdict() : host::ResultVerdict();
+        for (const std::string& beside :
+             {host::idleLimitsText(verdict), host::failedBeforeMarkedText(verdict)}) {
+            word += beside.empty() ? "" : "; " + beside;
         }
     });
     return word;

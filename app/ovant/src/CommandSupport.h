@@ -71,8 +71,10 @@ class HeldSequence {
     host::Sequence sequence;
     // The load log's notes of stored elements that could not be made again and were left out.
     std::vector<std::string> leftOut;
-    // Whether an element went past an error while it loaded (a value that does not read).
-    bool passedOver = false;
+    // The load log's notes of what was passed over while the document loaded (a value that
+    // does not read, an element of no known name), each after the element it stands in; empty
+    // for one of the run's record, which is left out of what is printed.
+    std::vector<std::string> passedOver;
     // The load log's notes of stored statuses judged again (their values and limits give
     // another), without their lead.
     std::vector<std::string> judgedAgain;

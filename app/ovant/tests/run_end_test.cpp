@@ -584,7 +584,8 @@ TEST_F(RunEnd, ASignalAsTheRunEndsLeavesTheResultsWholeAndIsTold) {
 // A group passes only when each of its tests was judged or marked by the operator: test 100
 // done, then the idle windows of 200 and 300 closed with the close box leave the group not
 // evaluated and the run a problem (exit 1), each told as closed, also after No to the abort
-// question (it did not end the test); marked not applicable, the group passes.
+// question (it did not end the test); marked not applicable, the group passes, and the
+// results keep the mark alone.
 TEST_F(RunEnd, AGroupWithATestLeftNotEvaluatedDoesNotPass) {
     struct Case {
         const char* name;
@@ -640,12 +641,16 @@ TEST_F(RunEnd, AGroupWithATestLeftNotEvaluatedDoesNotPass) {
         EXPECT_THAT(run.all, HasSubstr(c.why)) << run.all;
         EXPECT_THAT(run.all, Not(HasSubstr("the plug-in showed \"Do you want"))) << run.all;
         EXPECT_THAT(report(file("t.results.xml"), "C", c.exit), HasSubstr(c.heading));
+        // Marked before anything was measured: the mark alone, as such a record always read.
+        EXPECT_THAT(readFile(file("t.results.xml")), Not(HasSubstr(" Marked="))) << c.name;
     }
 }
 
 // A test that failed its limits and was then marked not applicable counts as neither pass nor
 // fail, as its group judges it: the group and the run pass (exit 0), and the summary says the
-// mark came after a failure, with what it did to the verdict.
+// mark came after a failure, with what it did to the verdict. The results keep what it
+// measured beside the mark, and their PDF says the failure beside "not applicable", without
+// a word on reading them back.
 TEST_F(RunEnd, ATestMarkedNotApplicableAfterItFailedIsSaidSo) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     // One exposure more than the tests take: one that comes before the second test measures
@@ -681,6 +686,21 @@ TEST_F(RunEnd, ATestMarkedNotApplicableAfterItFailedIsSaidSo) {
                           "marked it not applicable: a test marked not applicable counts as "
                           "neither pass nor fail, so its failure fails no group and not the run\n"))
         << run.all;
+    const std::string results = readFile(file("t.results.xml"));
+    EXPECT_THAT(statuses(results), ::testing::ElementsAre("1:1", "100:1", "100:3")) << results;
+    // The second test's alone, the last result: the first was judged, not marked.
+    const auto marked = results.find(" Marked=\"after it was measured\"");
+    ASSERT_NE(marked, std::string::npos) << results;
+    EXPECT_EQ(marked, results.find(" Marked="));
+    EXPECT_EQ(results.rfind("<ResultItem"), results.rfind("<ResultItem", marked));
+    const auto failedRow = results.find("<Measurement Key=\"kVp Avg\"", marked);
+    ASSERT_NE(failedRow, std::string::npos) << results;
+    EXPECT_THAT(results.substr(failedRow, results.find("</Measurement>", failedRow) - failedRow),
+                HasSubstr("<Status Code=\"2\""));
+    const std::string pdf = report(file("t.results.xml"), "C", kExitOK);
+    EXPECT_THAT(pdf, HasSubstr("100 Reproducibility: pass\n")) << pdf;
+    EXPECT_THAT(pdf, HasSubstr("100 Reproducibility: not applicable; it failed its limits")) << pdf;
+    EXPECT_THAT(output(), Not(HasSubstr("Judged again"))) << output();
 }
 
 // What could lose a whole run or wait without a word, through the built programs: a results

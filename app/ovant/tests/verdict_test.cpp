@@ -382,6 +382,17 @@ const TemplateMistake kTemplateMistakes[] = {
      "wrong place: it belongs in a \"TestElement\", beside its \"Configuration\" (line 19, "
      "column 9)",
      "not evaluated", kExitFailed, kJudgedByNoLimit},
+    // What the person wrote leaves the record: kept with the results as written, their report
+    // tells it again, on paper too.
+    {"template-mistakes/result-in-plugindata.xml", "linearity",
+     "Passed over: The element \"Result\" in \"PlugInData\" is not read: it is in the wrong "
+     "place: it belongs in a \"Standard\" of a \"TestElement\"'s \"ExpectedResult\" (line 26, "
+     "column 9)",
+     "fail", kExitFailed, "", kExitFailed, "", false, "",
+     "Passed over Test element: 300: The element \"Result\" in \"PlugInData\" is not read", "", "",
+     "<High Type=\"Y\">0.3</High>",
+     "Passed over: The element \"Result\" in \"PlugInData\" is not read: it is in the wrong "
+     "place"},
     {"template-mistakes/results-in-selected-standard.xml", "linearity",
      "Passed over: The element \"Result\" in the selected standard \"OWN\" is not read: it is in "
      "the wrong place: it belongs in a \"Standard\" of a \"TestElement\"'s \"ExpectedResult\" "

@@ -38,6 +38,8 @@ struct ResultVerdict {
     bool rowsUnjudged = false;   // among its reasons: a row a limit was meant to judge, left so
     std::size_t idleLimits = 0;  // among its reasons: limits that judged nothing
     std::string why;  // what was left unjudged, or judged without limits, beside its status
+    // Marked not applicable by the operator over exposures whose rows failed their limits.
+    bool failedBeforeMarked = false;
 };
 
 // Whether a test judged whole took fewer exposures than it asks for (none, in results of a
@@ -64,6 +66,14 @@ inline std::string idleLimitsText(const ResultVerdict& verdict) {
     return (verdict.idleLimits == 1 ? std::string("a limit")
                                     : std::to_string(verdict.idleLimits) + " limits") +
            " judged nothing";
+}
+
+// What stands beside "not applicable" marked over exposures that failed their limits: the mark
+// is the verdict, and the failure it passes over is said; empty for any other verdict.
+inline std::string failedBeforeMarkedText(const ResultVerdict& verdict) {
+    return verdict.status == kStatusNotApplicable && verdict.failedBeforeMarked
+               ? "it failed its limits before it was marked"
+               : "";
 }
 
 class IResultData : public virtual automation::Object {

@@ -156,6 +156,11 @@ class CairoPdfSurface : public ReportSurface {
         return extents.x_advance;
     }
 
+    std::string shownText(std::string_view text, const TextFont& font) override {
+        selectFont(font);
+        return drawableText(text, cairo_get_scaled_font(cr()));
+    }
+
     FontMetrics fontMetrics(const TextFont& font) override {
         selectFont(font);
         cairo_font_extents_t extents;

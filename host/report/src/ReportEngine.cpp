@@ -301,8 +301,10 @@ ReportEngine::LaidLine ReportEngine::measureLine(std::vector<TextRun> runs) cons
     return line;
 }
 
-// Greedy word wrap at blanks. A word wider than the width stands on a line of its own and
-// runs over; only a word wider than cutWidth is cut between characters. Blanks at the start
+// Greedy word wrap at blanks. A word wider than the width runs over up to cutWidth (the room
+// beside it no other text takes) and is cut between characters there: a character the face
+// shows by its code point breaks after its ">", one shown wider than the room within what is
+// shown. Blanks at the start
 // of a text line are kept (the system aligns with them), those at a wrap are not: the line
 // goes on under its first word, so that its rest does not stand at the margin like a heading.
 // The longest start of text, in whole characters, no wider than room. Lengths double until
@@ -394,17 +396,39 @@ std::vector<ReportEngine::LaidLine> ReportEngine::wrapLines(const std::vector<Te
                 if (hasWord && currentWidth + surface_->textWidth(token, run.font) > width) {
                     finish();
                 }
+                // Takes the start of text onto the line.
+                const auto take = [&](std::string_view& text, std::size_t length) {
+                    appendRun(current, text.substr(0, length), run.font);
+                    currentWidth += surface_->textWidth(text.substr(0, length), run.font);
+                    hasWord = true;
+                    text.remove_prefix(length);
+                };
                 std::string_view rest = token;
                 while (!rest.empty()) {
-                    // Cut the word: as many characters as fit, at least one.
                     const std::size_t fits = fittingPrefix(rest, run.font, cutWidth - currentWidth);
-                    const std::size_t cut = fits > 0 ? fits : characterLength(rest, 0);
-                    appendRun(current, rest.substr(0, cut), run.font);
-                    currentWidth += surface_->textWidth(rest.substr(0, cut), run.font);
-                    hasWord = true;
-                    rest.remove_prefix(cut);
-                    if (!rest.empty()) {
-                        finish();
+                    if (fits > 0) {
+                        take(rest, fits);
+                        if (!rest.empty()) {
+                            finish();
+                        }
+                    } else if (hasWord) {
+                        finish();  // after what the line holds of the word
+                    } else {
+                        // Its first character alone is wider than the line: what the face
+                        // shows for it is cut (a code point's text within it), as much as
+                        // fits, at least one character.
+                        const std::size_t first = characterLength(rest, 0);
+                        const std::string shown =
+                            surface_->shownText(rest.substr(0, first), run.font);
+                        rest.remove_prefix(first);
+                        for (std::string_view part = shown; !part.empty();) {
+                            take(part,
+                                 std::max(fittingPrefix(part, run.font, cutWidth - currentWidth),
+                                          characterLength(part, 0)));
+                            if (!part.empty()) {
+                                finish();
+                            }
+                        }
                     }
                 }
             }
@@ -520,6 +544,7 @@ ReportEngine::LaidRow ReportEngine::layoutRow(const TableColumns& columns,
     }
     LaidRow laid;
     double tallest = 0;
+    double textEnd = columns.edges.front();  // where the text of the cells laid so far ends
     for (std::size_t i = 0; i < count; ++i) {
         const ColumnSpec& spec = columns.specs[i];
         LaidCell cell;
@@ -535,12 +560,22 @@ ReportEngine::LaidRow ReportEngine::layoutRow(const TableColumns& columns,
                 cell.right = columns.edges[j + 1];
             }
         }
-        cell.lines = wrapLines(
-            cells[i], std::max(0.0, cell.right - cell.left - 2 * kCellPaddingX),
-            std::max(0.0, columns.edges.back() - columns.edges.front() - 2 * kCellPaddingX));
+        // A word wider than the cell is cut within it; a right-aligned one runs over to the
+        // left as far as the room the text before it leaves (the system's narrow value
+        // columns), never over that text.
+        const double spare = cell.align == Align::Right ? std::max(0.0, cell.left - textEnd) : 0.0;
+        const double width = std::max(0.0, cell.right - cell.left - 2 * kCellPaddingX);
+        cell.lines = wrapLines(cells[i], width, width + spare);
         double height = 0;
+        double widest = 0;
         for (const LaidLine& line : cell.lines) {
             height += line.height;
+            widest = std::max(widest, line.width);
+        }
+        if (widest > 0) {
+            textEnd = cell.align == Align::Right    ? cell.right - kCellPaddingX
+                      : cell.align == Align::Centre ? (cell.left + cell.right + widest) / 2
+                                                    : cell.left + kCellPaddingX + widest;
         }
         tallest = std::max(tallest, height);
         laid.cells.push_back(std::move(cell));

@@ -159,11 +159,12 @@ TEST_F(ReportLayout, ColumnsAndCells) {
          "ab cd|x;",
          {"text 260,220 \"ab\" 10pt", "text 260,460 \"cd\" 10pt", "text 760,220 \"x\" 10pt"},
          520},
-        {"a word wider than its column runs over",
+        {"a word wider than its column is cut within it",
          "<+360|>+1000",
          "abcdefg|x;",
-         {"text 260,220 \"abcdefg\" 10pt", "text 1400,220 \"x\" 10pt"},
-         280},
+         {"text 260,220 \"ab\" 10pt", "text 260,460 \"cd\" 10pt", "text 260,700 \"ef\" 10pt",
+          "text 260,940 \"g\" 10pt", "text 1400,220 \"x\" 10pt"},
+         1000},
         {"a word wider than the table is cut",
          "<+360",
          "abcdefg;",
@@ -193,6 +194,60 @@ TEST_F(ReportLayout, ColumnsAndCells) {
         EXPECT_EQ(textsOf(report.drawing()), c.texts) << c.what;
         EXPECT_EQ(report.CurrentY(), 200 + c.height) << c.what;
     }
+}
+
+// Nothing drawn runs over into the next cell: a word wider than its cell breaks within it,
+// after a code point's ">" where a character the face lacks shows by its code point, else
+// where the cell is full (one code point's text wider than the cell too). Two cells of room
+// for 6 characters (the recording face: 100 wide at 10 pt) and one of 17.
+TEST_F(ReportLayout, AWordWiderThanItsCellBreaksWithinIt) {
+    const std::string arabic8 = "\u0668";
+    const std::string arabic0 = "\u0660";
+    const struct {
+        const char* what;
+        std::string body;
+        std::vector<std::string> lines;  // of the first cell, in order
+    } cases[] = {
+        {"letters", "abcdefghij|x|y;", {"abcdef", "ghij"}},
+        {"code points, each wider than the cell",
+         arabic8 + arabic0 + "|x|y;",
+         {"<U+066", "8>", "<U+066", "0>"}},
+        {"letters, then code points", "ab" + arabic8 + "|x|y;", {"ab", "<U+066", "8>"}},
+        {"words, one of code points", "ab " + arabic8 + " cd|x|y;", {"ab", "<U+066", "8> cd"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LanguageService language;
+        RecordingReport report(language, smallPage());
+        printBody(report, "<+720|<+720|<+1800", c.body);
+        std::vector<std::string> first;
+        for (const std::string& drawn : report.drawing()) {
+            if (!drawn.starts_with("text ")) {
+                continue;
+            }
+            // "text X,Y \"...\" 10pt": no text leaves its cell, padding kept.
+            const std::size_t comma = drawn.find(',');
+            const int x = std::stoi(drawn.substr(5, comma - 5));
+            const std::size_t open = drawn.find('"');
+            const std::string text = drawn.substr(open + 1, drawn.rfind('"') - open - 1);
+            const int cellLeft = x < 920 ? 200 : x < 1640 ? 920 : 1640;
+            const int cellRight = x < 920 ? 920 : x < 1640 ? 1640 : 3440;
+            EXPECT_GE(x, cellLeft + 60) << drawn;
+            EXPECT_LE(x + 100 * static_cast<int>(text.size()), cellRight - 60) << drawn;
+            if (cellLeft == 200) {
+                first.push_back(text);
+            }
+        }
+        EXPECT_EQ(first, c.lines);
+    }
+    // The wide cell breaks after a code point's ">", not within the next one.
+    LanguageService language;
+    RecordingReport report(language, smallPage());
+    printBody(report, "<+720|<+720|<+1800", "x|y|" + arabic8 + arabic0 + arabic8 + "ab;");
+    EXPECT_THAT(textsOf(report.drawing()),
+                ElementsAre("text 260,220 \"x\" 10pt", "text 980,220 \"y\" 10pt",
+                            "text 1700,220 \"<U+0668><U+0660>\" 10pt",
+                            "text 1700,460 \"<U+0668>ab\" 10pt"));
 }
 
 TEST_F(ReportLayout, ARowTallerThanAPageGoesOnLineByLine) {

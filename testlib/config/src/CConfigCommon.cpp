@@ -742,6 +742,7 @@ void CConfigCommon::CopyConfiguration(const std::shared_ptr<CConfigCommon>& sour
     TestGuideMASInput_ = s.TestGuideMASInput_;
     unread_ = s.unread_;
     leftOut_ = s.leftOut_;
+    strays_ = s.strays_;
     next([&] {
         testGuideConfig_ = s.testGuideConfig_ ? s.testGuideConfig_->Clone()
                                               : std::make_shared<host::TestGuideConfig>();

@@ -818,6 +818,9 @@ void CConfigCommon::writeElement(const std::shared_ptr<host::IDataDocument>& doc
     if (guide) {
         element->AppendChild(guide);
     }
+    for (const host::WrittenElement& stray : strays_) {
+        host::addWrittenElement(*element, stray);
+    }
 }
 
 void CConfigCommon::Load(const std::shared_ptr<host::IDataElement>& element,
@@ -1333,6 +1336,11 @@ void CConfigCommon::ElementReading::tellUnreadChildren(const std::shared_ptr<hos
                                                           "it is no field of any test")),
                 kSource);
         }
+        // Kept as written, each of the name: what the person wrote stays in the record.
+        for (std::int32_t k = 0; const auto stray = element_->FindChild(std::string(name), k);
+             ++k) {
+            c_.strays_.push_back(host::writtenElement(*stray));
+        }
     }
     // Test 900's errors are computed against its kV: one left out holds no kV written.
     if (c_.OwnerTestID_ == kMammoAccRepro && c_.LeftOut("MachineKV")) {
@@ -1361,6 +1369,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
                                 const std::shared_ptr<host::ILoadLog>& log) {
     unread_.clear();
     leftOut_.clear();
+    strays_.clear();
     ElementReading reading(*this, element);
     reading.readHead();
     reading.readExposures();

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -63,6 +64,15 @@ class ConfigPersistence : public TestlibTest {
         auto config = std::make_shared<CConfigCommon>();
         config->DefaultValues(testID);
         return config;
+    }
+    // What the load passed over since the last call: the descriptions of the errors logged.
+    static std::vector<std::string> passedOver() {
+        std::vector<std::string> texts;
+        for (const auto& entry : host::errorReporter().Entries()) {
+            texts.push_back(entry.description);
+        }
+        host::errorReporter().Clear();
+        return texts;
     }
     // A "PlugInData" element holding the given children.
     std::shared_ptr<host::IDataElement> element(
@@ -427,6 +437,67 @@ TEST_F(ConfigPersistence, AValueThatHoldsAnElementIsToldAsWritten) {
     EXPECT_EQ(config->SDDUnit(), 2);
 }
 
+// A child that is no field of any test (limits written in the configuration, a misspelled
+// field) is what a person wrote: kept as written, each of its name, and saved again with the
+// configuration, so that read back it is told again in the same words; a configuration that
+// holds none saves none.
+TEST_F(ConfigPersistence, ChildrenOfNoFieldAreKeptAsWritten) {
+    const struct {
+        const char* what;
+        std::string strays;  // written in the "PlugInData" after its fields
+        std::vector<std::string> told;
+    } cases[] = {
+        {"none", "", {}},
+        {"limits written in the configuration",
+         "<Result Key=\"ER Adjacent\" Unit=\"\"><High Type=\"Y\">0.1</High></Result>",
+         {"The element \"Result\" in \"PlugInData\" is not read: it is in the wrong place"}},
+        {"written twice, and a misspelled field",
+         "<Result Key=\"A\"><High>1</High></Result><MachinemAS1>20</MachinemAS1>"
+         "<Result Key=\"B\"/>",
+         {"The element \"Result\" in \"PlugInData\" is not read: it is in the wrong place",
+          "The element \"MachinemAS1\" in \"PlugInData\" is not read: its name is "}},
+    };
+    const auto saved = [](CConfigCommon& config) {
+        const auto document = std::make_shared<host::DataDocument>();
+        document->RootElement(config.Save(document));
+        return document->XmlText();
+    };
+    // Loaded from xml: what the load passed over starts as told.
+    const auto loaded = [&](const std::string& xml, const std::vector<std::string>& told) {
+        host::DataDocument document;
+        document.LoadXml(xml, "t");
+        auto config = made(300);
+        config->Load(document.RootElement(), std::make_shared<host::LoadLog>());
+        const std::vector<std::string> said = passedOver();
+        EXPECT_EQ(said.size(), told.size());
+        for (std::size_t i = 0; i < said.size() && i < told.size(); ++i) {
+            EXPECT_THAT(said[i], ::testing::StartsWith(told[i]));
+        }
+        return config;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host::errorReporter().Clear();
+        const auto config = loaded(
+            "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>2</NumberOfExposures>"
+            "<MachinemAs0>10</MachinemAs0><MachinemAs1>20</MachinemAs1>" +
+                c.strays + "</PlugInData>",
+            c.told);
+        const std::string xml = saved(*config);
+        EXPECT_EQ(xml.find("<Result") != std::string::npos, !c.strays.empty()) << xml;
+        if (c.strays.find("0.1") != std::string::npos) {
+            EXPECT_THAT(xml, ::testing::HasSubstr("<Result Key=\"ER Adjacent\" Unit=\"\">"));
+            EXPECT_THAT(xml, ::testing::HasSubstr("<High Type=\"Y\">0.1</High>")) << xml;
+        }
+        // Read back: told again, in the same words; saved again, the same.
+        const auto again = loaded(xml, c.told);
+        EXPECT_EQ(saved(*again), xml);
+        auto copy = made(300);
+        copy->CopyConfiguration(again);
+        EXPECT_EQ(saved(*copy), xml);
+    }
+}
+
 // The children a load does not read (misspelled, of another test, beyond the exposure count)
 // are told in the load log, the first few of them; the set-points the test takes that it does
 // not find are values that do not read (what is computed from them is not judged). The values
@@ -439,14 +510,7 @@ TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
         }
         return texts;
     };
-    const auto unread = [] {
-        std::vector<std::string> texts;
-        for (const auto& entry : host::errorReporter().Entries()) {
-            texts.push_back(entry.description);
-        }
-        host::errorReporter().Clear();
-        return texts;
-    };
+    const auto unread = &passedOver;
     host::errorReporter().Clear();
     auto config = made(300);
     auto log = std::make_shared<host::LoadLog>();
@@ -468,17 +532,18 @@ TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
                             "The configuration leaves out the set-point \"MachinemAs1\" of test "
                             "300 (2 exposures): it is left empty, and what is computed from it is "
                             "not judged"}));
-    // Saved (as the run's results keep it), it stays left out, never set to 0: read again, it
-    // is told again.
+    // Saved (as the run's results keep it), it stays left out, never set to 0, and the child
+    // of no field is kept as written: read again, both are told again.
     {
         const auto saved = config->Save(std::make_shared<host::DataDocument>());
         ASSERT_TRUE(saved);
         EXPECT_FALSE(saved->FindChild("MachinemAs1", 0));
         EXPECT_TRUE(saved->FindChild("MachinemAs0", 0));
+        EXPECT_TRUE(saved->FindChild("MachinemAS1", 0));
         auto again = made(300);
         again->Load(saved, std::make_shared<host::LoadLog>());
         EXPECT_EQ(again->GetValue(1, 4), "");
-        EXPECT_EQ(unread().size(), 1U);
+        EXPECT_EQ(unread().size(), 2U);
     }
 
     // The set-points a test takes by its generator set-up: the mAs (1, as when none is

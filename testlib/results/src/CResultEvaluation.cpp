@@ -503,13 +503,19 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
 host::ResultVerdict CResultCommon::Verdict() const {
     host::ResultVerdict verdict;
     verdict.status = status_;
-    // The exposures it keeps, as it saves them: none for a result not applicable.
-    if (status_ != host::kStatusNotApplicable) {
-        for (const auto& snapshot : snapshots_) {
-            if (!snapshot) {
-                break;
-            }
+    // The exposures it keeps; a result not applicable counts none: the operator's mark stands
+    // in their place, and says whether they had failed.
+    for (const auto& snapshot : snapshots_) {
+        if (!snapshot) {
+            break;
+        }
+        if (status_ != host::kStatusNotApplicable) {
             ++verdict.exposures;
+            continue;
+        }
+        for (const auto& row : *snapshot) {
+            verdict.failedBeforeMarked =
+                verdict.failedBeforeMarked || row->Status() == host::kStatusFail;
         }
     }
     verdict.measuring = measuring_ && verdict.exposures > 0;
@@ -1517,7 +1523,8 @@ void CResultCommon::computeAgain(const std::shared_ptr<host::ITestElement>& owne
 void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
                                const std::shared_ptr<host::ILoadLog>& log,
                                const RecordsOfStored& records) {
-    // A result not applicable saves no exposures: one holding them is judged by them.
+    // A result not applicable holds exposures only where the operator marked it after they
+    // were measured: one holding them otherwise is judged by them.
     if (storedCount_ == 0 || !Snapshot(0)) {
         notCompleteIfNothingStored(owner, log);
         return;
@@ -1597,6 +1604,15 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
         told.push_back("The stored status of test " + std::to_string(testID_) + statusStoredAt_ +
                        " did not read: judged from its rows it is " +
                        automation::quoted(host::statusText(status_)));
+    } else if (storedStatus == host::kStatusNotApplicable && markedOverExposures_) {
+        // The operator's mark stands over the exposures it was made after; their rows are
+        // judged all the same, to say whether they had failed.
+        status_ = storedStatus;
+        statusText_ = storedText;
+        reasonCount_ = 0;
+        rowsUnjudged_ = false;
+        idleLimits_ = 0;
+        noLimitJudged_ = false;
     } else if (storedStatus != status_) {
         // A result stored as not evaluated stays so where none of its rows failed and either
         // no limit judged one or a row stands not judged as stored: the limits its run could

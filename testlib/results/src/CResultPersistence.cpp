@@ -37,6 +37,10 @@ namespace {
 constexpr const char* kResultPersistenceSource = "CResultCommon";
 // The load-log number of an element that was skipped.
 constexpr std::int32_t kSkipped = kResultLoadError;
+// Beside a status of not applicable: the operator marked it after its exposures were measured,
+// which the result keeps.
+constexpr const char* kMarkedAttribute = "Marked";
+constexpr const char* kMarkedOverExposures = "after it was measured";
 }  // namespace
 
 std::string CResultCommon::unreadNote(const CMeasurement& row,
@@ -111,6 +115,10 @@ std::shared_ptr<host::IDataElement> CResultCommon::Save(
             if (instrumentNumber_ > 0) {
                 element->SetAttribute("MTI", host::formatService().NumberToText(instrumentNumber_));
             }
+            const bool measured = storedCount_ > 0 && Snapshot(0);
+            if (status_ == host::kStatusNotApplicable && measured) {
+                element->SetAttribute(kMarkedAttribute, kMarkedOverExposures);
+            }
             if (auto status = host::persistenceService().CreateStatusElement(document, status_,
                                                                              statusText_)) {
                 element->AppendChild(status);
@@ -134,9 +142,9 @@ std::shared_ptr<host::IDataElement> CResultCommon::Save(
                 }
             }
             // A result not evaluated keeps the exposures it stored (a value it is judged by
-            // could not be computed): what was measured is never dropped.
-            if (status_ != host::kStatusNotApplicable &&
-                (status_ != host::kStatusNotEvaluated || storedCount_ > 0)) {
+            // could not be computed), one marked not applicable those measured before the
+            // mark: what was measured is never dropped.
+            if (measured || status_ == host::kStatusPass || status_ == host::kStatusFail) {
                 std::size_t count = 0;
                 for (const auto& snapshot : snapshots_) {
                     if (!snapshot) {
@@ -214,6 +222,17 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
                 } else {
                     message("The instrument number " + automation::quoted(mti) +
                             " is not a number; skipped");
+                }
+            }
+            markedOverExposures_ = false;
+            if (const std::string marked = node->GetAttribute(kMarkedAttribute); !marked.empty()) {
+                markedOverExposures_ = marked == kMarkedOverExposures;
+                if (!markedOverExposures_) {
+                    message("The value " + automation::quoted(kMarkedAttribute) + " (" +
+                            automation::quoted(marked) + ") of the result of test " +
+                            std::to_string(testID_) +
+                            " does not read: " + automation::quoted(kMarkedOverExposures) +
+                            " expected; its status is judged from its rows");
                 }
             }
             comment_.clear();

@@ -1056,6 +1056,22 @@ std::shared_ptr<host::LoadLog> readLinearity(Element& loaded, const std::string&
     return log;
 }
 
+// The notes of the load's log, each expected to start as its entry of starts.
+std::vector<std::string> notesStartingAs(const host::LoadLog& log,
+                                         const std::vector<std::string>& starts) {
+    std::vector<std::string> told;
+    for (const auto& entry : log.Entries()) {
+        if (!entry.section) {
+            told.push_back(entry.text);
+        }
+    }
+    EXPECT_EQ(told.size(), starts.size()) << log.Text();
+    for (std::size_t i = 0; i < told.size() && i < starts.size(); ++i) {
+        EXPECT_EQ(told[i].substr(0, starts[i].size()), starts[i]);
+    }
+    return told;
+}
+
 // A result read back is judged again as its run judged it: a stored status that its value and
 // limits do not give (edited by hand) is noted with the place of its element, and the result
 // holds the judgement made now; a row or a result stored as not evaluated that a limit judges too.
@@ -1198,16 +1214,8 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
         const auto& cl = *loaded.result->Snapshot(1)->Item(loaded.result->Snapshot(1)->Count());
         EXPECT_EQ(cl.Status(), c.row);
         EXPECT_EQ(loaded.result->Status(), c.status);
-        std::vector<std::string> told;
-        for (const auto& entry : log->Entries()) {
-            if (!entry.section) {
-                told.push_back(entry.text);
-            }
-        }
-        ASSERT_EQ(told.size(), c.told.size()) << log->Text();
-        for (std::size_t i = 0; i < told.size(); ++i) {
-            EXPECT_EQ(told[i].substr(0, c.told[i].size()), c.told[i]);
-        }
+        const std::vector<std::string> told = notesStartingAs(*log, c.told);
+        ASSERT_EQ(told.size(), c.told.size());
         // The row's word is the one its record prints: a pass no limit gave is none.
         if (c.limitsDeleted) {
             EXPECT_TRUE(told[0].ends_with(
@@ -1215,6 +1223,72 @@ TEST_P(Result, StoredStatusesAreJudgedAgain) {
                 "no limit for it: judged again it is \"not evaluated\" (no limit judges it)"))
                 << told[0];
         }
+    }
+}
+
+// A test the operator marks not applicable keeps what was measured before the mark: the record
+// holds its exposures and their judged rows beside the mark, read back the mark stands and the
+// rows are judged again to say whether they had failed; one marked before anything was
+// measured keeps its status alone. A record of not applicable over exposures the mark does not
+// name is judged from its rows (above).
+TEST_P(Result, AMarkOfNotApplicableKeepsWhatWasMeasured) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> coefficients;  // of the exposures measured before the mark
+        bool failed;                            // the rows had failed their limits
+        const char* marked = nullptr;           // the mark's attribute edited to this
+        std::vector<std::string> told;          // read back
+        std::int32_t readBack = 3;
+    };
+    const Case cases[] = {
+        {"marked after it failed", {"", "0.5"}, true, nullptr, {}},
+        {"marked after it passed", {"", "0.05"}, false, nullptr, {}},
+        {"marked before anything was measured", {}, false, nullptr, {}},
+        {"a mark that does not read",
+         {"", "0.5"},
+         true,
+         "later",
+         {"Passed over: The value \"Marked\" (\"later\") of the result of test 300 does not read",
+          "Judged again: The stored status \"not applicable\" of test 300 (line "},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Element e(300, 1);
+        e.limit("ER Adjacent", "0.1", "-0.1");
+        e.init();
+        std::uint8_t n = 0;
+        for (const char* coefficient : c.coefficients) {
+            const std::string record =
+                std::string("1,") + std::to_string(n) + ",80,81,80,1,4,100,2.8,1," + coefficient;
+            e.store(record, 1, ++n);
+        }
+        if (n > 0) {
+            e.all();
+            EXPECT_EQ(e.result->Status(), c.failed ? 2 : 1);
+        }
+        e.result->UpdateAllStatus(e.owner, e.limits->Standards(), true);
+        EXPECT_EQ(e.result->Status(), 3);
+        EXPECT_EQ(e.result->Verdict().failedBeforeMarked, c.failed);
+        EXPECT_EQ(e.result->Verdict().exposures, 0);  // the mark stands in their place
+        auto doc = std::make_shared<host::DataDocument>();
+        doc->RootElement(e.result->Save(doc));
+        std::string xml = doc->XmlText();
+        EXPECT_EQ(xml.find("<Measurement") != std::string::npos, n > 0) << xml;
+        EXPECT_EQ(xml.find("Marked=\"after it was measured\"") != std::string::npos, n > 0) << xml;
+        if (c.marked) {
+            const auto at = xml.find("after it was measured");
+            ASSERT_NE(at, std::string::npos);
+            xml.replace(at, std::string_view("after it was measured").size(), c.marked);
+        }
+        Element loaded(300, 1);
+        const auto log = readLinearity(loaded, xml);
+        loaded.result->JudgeAgain(loaded.owner, log);
+        EXPECT_EQ(loaded.result->Status(), c.readBack);
+        EXPECT_EQ(loaded.result->StoredExposureCount(), n);
+        EXPECT_EQ(loaded.result->Verdict().failedBeforeMarked, c.failed && c.readBack == 3);
+        const std::vector<std::string> told = notesStartingAs(*log, c.told);
+        ASSERT_EQ(told.size(), c.told.size());
     }
 }
 
@@ -1283,11 +1357,11 @@ TEST_P(Result, SavesAsTheGoldenFile) {
 }
 
 TEST_P(Result, StatusesWithoutMeasurementsAndTheInstrumentNumber) {
-    // Not applicable, and not evaluated with nothing stored: the status alone. Not evaluated
-    // with an exposure stored (a value it is judged by could not be computed): what was
-    // measured is kept.
+    // Not applicable or not evaluated with nothing stored: the status alone. Not evaluated
+    // with an exposure stored (a value it is judged by could not be computed), or marked not
+    // applicable after one was: what was measured is kept.
     for (const auto& [status, stored, kept] :
-         {std::tuple{3, true, false}, {0, false, false}, {0, true, true}}) {
+         {std::tuple{3, false, false}, {3, true, true}, {0, false, false}, {0, true, true}}) {
         SCOPED_TRACE(std::to_string(status) + (stored ? " stored" : ""));
         Element e(200, 1);
         e.init();

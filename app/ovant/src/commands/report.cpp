@@ -54,14 +54,20 @@ void printTable(host::IReport& report, std::string format, std::string header, s
 
 // The run's record: how the run ended, and beside it the verdict over its tests (a run that
 // completed may hold failed tests); elements of the results that could not be made again are
-// named in it, so the PDF never lacks one silently, and so is each stored status its values
-// and limits did not give, which the PDF prints as judged again.
+// named in it, so the PDF never lacks one silently, and so is what reading them passed over
+// (as written in the template the run kept it) and each stored status its values and limits
+// did not give, which the PDF prints as judged again.
 void printRunRecord(host::IReport& report, const host::Sequence& sequence,
                     const HeldSequence& held) {
     const host::RunRecord& run = sequence.run;
     std::string notes;
     for (const auto& note : held.leftOut) {
         notes += "Left out|" + cell(note) + ";";
+    }
+    for (const auto& note : held.passedOver) {
+        if (!note.empty()) {
+            notes += "Passed over|" + cell(automation::clipped(note, kMostReasonCharacters)) + ";";
+        }
     }
     for (const auto& note : held.judgedAgain) {
         notes += "Judged again|" + cell(automation::clipped(note, kMostReasonCharacters)) + ";";

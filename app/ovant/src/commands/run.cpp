@@ -54,8 +54,9 @@ std::unique_ptr<HeldSequence> readTheTemplate(const RunRequest& request, std::os
     if (countTests(sequence.elements) == 0) {
         throw CommandError(automation::clipped(request.templatePath) +
                            (!sequence.elements.empty() ? " holds no test in its groups"
-                            : held->passedOver         ? " holds no test element that reads (above)"
-                                                       : " holds no test element") +
+                            : !held->passedOver.empty()
+                                ? " holds no test element that reads (above)"
+                                : " holds no test element") +
                            ": there is nothing to run, and no results are saved");
     }
     return held;
@@ -99,7 +100,7 @@ void keepTheCauses(host::RunRecord& run, const DetectorNews& detector,
     if (!holds.held->leftOut.empty()) {
         run.causes.emplace_back(kLeftOutCause);
     }
-    if (holds.plugInsPassedOver > 0 || holds.held->passedOver) {
+    if (holds.plugInsPassedOver > 0 || !holds.held->passedOver.empty()) {
         run.causes.emplace_back(kPassedOverCause);
     }
 }

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include <automation/error.h>
 #include <automation/numbers.h>
+#include <host/utf8.h>
 
 #include "call_text.h"
 
@@ -25,10 +27,26 @@ class RecordingSurface : public ReportSurface {
   public:
     double textWidth(std::string_view text, const TextFont& font) override {
         double characters = 0;
-        for (const char c : text) {
+        for (const char c : shownText(text, font)) {
             characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
         }
         return characters * font.size * 10;
+    }
+
+    // The recording face has no glyph for the Arabic-Indic digits: they show by their code
+    // points, as a face without them does on paper.
+    std::string shownText(std::string_view text, const TextFont& /*font*/) override {
+        std::string shown;
+        for (std::size_t i = 0; i < text.size();) {
+            const Utf8Character c = readUtf8(text, i);
+            if (c.valid && c.code >= 0x0660 && c.code <= 0x0669) {
+                shown += automation::codePointText(c.code);
+            } else {
+                shown.append(text.substr(i, c.length));
+            }
+            i += c.length;
+        }
+        return shown;
     }
 
     FontMetrics fontMetrics(const TextFont& font) override {
@@ -51,7 +69,7 @@ class RecordingSurface : public ReportSurface {
 
     void drawText(std::string_view text, double x, double y, const TextFont& font,
                   double angleDegrees) override {
-        drawing_.push_back("text " + point(x, y) + " " + textArg(std::string(text)) + " " +
+        drawing_.push_back("text " + point(x, y) + " " + textArg(shownText(text, font)) + " " +
                            number(font.size) + "pt" + (font.bold ? " bold" : "") +
                            (font.italic ? " italic" : "") +
                            (angleDegrees != 0 ? " angle " + number(angleDegrees) : ""));

@@ -16,6 +16,7 @@
 #include <automation/array.h>
 #include <automation/event.h>
 #include <automation/variant.h>
+#include <host/DataDocument.h>
 #include <host/IConfigData.h>
 
 namespace host {
@@ -278,6 +279,9 @@ class CConfigCommon : public host::IConfigData, public std::enable_shared_from_t
     std::shared_ptr<host::ITestGuideConfig> testGuideConfig_;
     std::vector<UnreadValue> unread_;
     std::vector<LeftOutValue> leftOut_;
+    // The children that are no field of any test (a misspelled field, limits written in the
+    // configuration), as written: saved again, they are told again when read back.
+    std::vector<host::WrittenElement> strays_;
 };
 
 // The target/filter pair whose dose conversion factor the glandular dose of test 1100 takes:

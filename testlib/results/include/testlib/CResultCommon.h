@@ -464,6 +464,8 @@ class CResultCommon : public host::IResultData,
     std::size_t reasonCount_ = 0;
     std::string statusStoredAt_;  // where the stored status stood (placeNote)
     bool statusRead_ = false;     // a stored status element read as a status
+    // Stored as marked not applicable by the operator after its exposures were measured.
+    bool markedOverExposures_ = false;
     std::string comment_;
     std::shared_ptr<host::IServiceRecord> serviceRecord_;
     std::int32_t instrumentNumber_ = 0;

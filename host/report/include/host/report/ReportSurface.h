@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/report/TextFont.h"
@@ -20,6 +21,11 @@ class ReportSurface {
     virtual ~ReportSurface() = default;
 
     virtual double textWidth(std::string_view text, const TextFont& font) = 0;
+    // The text as the face shows it: a character it has no glyph for by its code point
+    // ("<U+0668>"). Measuring and drawing take either form alike.
+    virtual std::string shownText(std::string_view text, const TextFont& /*font*/) {
+        return std::string(text);
+    }
     virtual FontMetrics fontMetrics(const TextFont& font) = 0;
 
     // Output goes on on page number (1 for the first).

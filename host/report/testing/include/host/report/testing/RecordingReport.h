@@ -1,7 +1,8 @@
 // A report that keeps every call made on it (calls()) and everything it drew (drawing()),
 // for golden tests. It lays out exactly as the PDF report does, with a fixed text metric so
 // results do not depend on the fonts installed: each character is half the font size wide,
-// a line is 1.2 times the font size high.
+// a line is 1.2 times the font size high; its face has no glyph for the Arabic-Indic digits
+// (U+0660 to U+0669), shown and measured by their code points ("<U+0668>").
 //
 // A call is one line: "PrintTable(\"<+600|<+1000;\", \"\", \"|a;\", 0, 0, 0)", a read
 // "CurrentY -> 720", a write "FontSize = 7", a call that raised "... !! 5 description".
