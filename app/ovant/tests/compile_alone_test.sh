@@ -3,7 +3,9 @@
 # nounity preset that scripts/compile_alone.sh builds): a header that a source of its library
 # includes before anything else (comments aside; a quoted name found in the source's folder
 # first) is compiled alone by that source and gets no unit of its own; every other header gets
-# one. A header that compiles only after another's includes then fails either way.
+# one. The source first in its unity batch is left out there: the unity build compiles it with
+# nothing before it. A header that compiles only after another's includes then fails either
+# way.
 set -euo pipefail
 modules="$(cd "$(dirname "$0")/../../.." && pwd)/cmake"
 t=$(mktemp -d)
@@ -40,6 +42,10 @@ units=$(cd "$t/build/headers" 2>/dev/null && ls)
 [[ $units == $'include_lib_alone_h.cpp\ninclude_lib_conditional_h.cpp\ninclude_lib_later_h.cpp' ]] ||
     fail "the header units are not those of the headers no source includes first: $units"
 ninja -C "$t/build" all headers >"$t/log" 2>&1 || { cat "$t/log" >&2; exit 1; }
+if ninja -C "$t/build" -t targets all | grep -q 'first\.cpp\.o'; then
+    fail "the source first in its unity batch is compiled alone again"
+fi
+cmake -S "$t" -B "$t/unity" -G Ninja -DOVANT_UNITY=ON >"$t/log" 2>&1 || { cat "$t/log" >&2; exit 1; }
 
 # Each header now leans on <string> that it no longer includes: the source that includes it
 # first fails for it, or its own unit does.
@@ -49,11 +55,14 @@ done
 failed=$(ninja -C "$t/build" -k 0 all headers 2>&1 | sed -n 's|^FAILED: .*/\([^ /]*\) *$|\1|p' | sort) || true
 expected="commented.cpp.o
 conditional.cpp.o
-first.cpp.o
 include_lib_alone_h.cpp.o
 include_lib_conditional_h.cpp.o
 include_lib_later_h.cpp.o
 quoted.cpp.o"
 [[ $failed == "$expected" ]] || fail "headers that lean on another's include were let through: failed $failed"
+# The unity build compiles the source it left out first in its unit, and so fails for its header.
+unity=$(ninja -C "$t/unity" -k 0 all 2>&1) && fail "the unity build let first.h through"
+first_error=$(grep -m1 'error:' <<<"$unity") || true
+[[ $first_error == *"include/lib/first.h:"* ]] || fail "the unity build did not fail for first.h: $unity"
 ((failures == 0)) && echo "each header compiled alone: by the source that includes it first, or by its own unit"
 exit $((failures > 0))
