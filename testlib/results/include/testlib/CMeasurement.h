@@ -171,6 +171,8 @@ class CMeasurement : public host::IMeasurement,
     bool IsCoefficientOfReading() const;
     // A coefficient of variation, the one kind of row a "CV" limit bounds.
     bool IsCoefficientOfVariation() const;
+    // A coefficient of variation or of linearity: judged to six decimals.
+    bool IsCoefficient() const;
 
     // IMeasurement
     std::string Description() const override;
