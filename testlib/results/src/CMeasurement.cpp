@@ -186,8 +186,12 @@ bool CMeasurement::IsCoefficientOfVariation() const {
                      key_) != kCoefficientOfVariationKeys.end();
 }
 
-bool CMeasurement::IsCoefficient() const {
-    return IsCoefficientOfVariation() || key_ == kAdjacentKey || key_ == kNonAdjacentKey;
+bool IsCoefficientKey(const std::string& key) {
+    const auto in = [&](const auto& keys) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    return in(kDirectReadingKeys) || in(kCoefficientOfVariationKeys) || key == kAdjacentKey ||
+           key == kNonAdjacentKey;
 }
 
 bool CMeasurement::JudgedBy(const std::string& form) const {
@@ -466,7 +470,7 @@ std::string CMeasurement::FormatValue(const automation::Variant& value) const {
                 return;
             }
             const double number = ParseInvariantNumber(t);
-            result = IsCoefficient() ? fixedNumber(number) : generalNumber(number);
+            result = IsCoefficientKey(key_) ? fixedNumber(number) : generalNumber(number);
             return;
         }
         if (automation::InStr(valueFormat_, "0.0") > 0) {

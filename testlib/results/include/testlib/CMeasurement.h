@@ -171,8 +171,6 @@ class CMeasurement : public host::IMeasurement,
     bool IsCoefficientOfReading() const;
     // A coefficient of variation, the one kind of row a "CV" limit bounds.
     bool IsCoefficientOfVariation() const;
-    // A coefficient of variation or of linearity: judged to six decimals.
-    bool IsCoefficient() const;
 
     // IMeasurement
     std::string Description() const override;
@@ -226,6 +224,10 @@ class CMeasurement : public host::IMeasurement,
 // The eight keys of the direct readings, in row order (kKVpAvgKey to kHVLKey); a
 // measurement with one of them as its own key has no limits.
 const std::array<std::string_view, 8>& DirectReadingKeys();
+
+// A coefficient of variation or of linearity, by its row's key (a snapshot's copy holds no
+// display pattern): judged, shown and printed to six decimals, in fixed notation.
+bool IsCoefficientKey(const std::string& key);
 
 // Keys that hold numbers limits apply to (the eight direct reading keys, the calculated keys
 // and every key beginning with kMaxiExposureRateKey).
