@@ -25,8 +25,9 @@ inline std::string radiographyGroup(int exposures) {
            "</SelectedStandards><TestElement PlugIn=\"Halvex\" TestID=\"1\">"
            "<TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
            "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>" +
-           std::to_string(exposures) + "</NumberOfExposures></PlugInData></Configuration>" +
-           limits + "</TestElement><TestElement PlugIn=\"Halvex\" TestID=\"300\">" + limits +
+           std::to_string(exposures) +
+           "</NumberOfExposures><MachineKV>80</MachineKV></PlugInData></Configuration>" + limits +
+           "</TestElement><TestElement PlugIn=\"Halvex\" TestID=\"300\">" + limits +
            "</TestElement></TestElement></TestTemplate>\n";
 }
 

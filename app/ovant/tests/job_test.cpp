@@ -526,7 +526,7 @@ TEST_F(Job, WhatALoadPassesOverIsNamedUnderItsElement) {
         element("300",
                 "<NumberOfExposures>2</NumberOfExposures><MachinemA0>1</MachinemA0>"
                 "<MachinemA1>1</MachinemA1><MachinemAs0>10</MachinemAs0>"
-                "<MachinemAS1>20</MachinemAS1>");
+                "<MachinemAS1>20</MachinemAS1><MachineKV>80</MachineKV>");
     cases.push_back({misspelled,
                      "Test element: 300\n  Passed over: The element \"MachinemAS1\" in "
                      "\"PlugInData\" is not read: its name is \"MachinemAs1\" written in the wrong "

@@ -265,7 +265,7 @@ TEST_F(ReadBack, ALimitsUnitJudgesAsAPhysicistWritesIt) {
         std::vector<std::string> units;  // written, as the rows print their unit first
         bool judges;
     };
-    const std::string two = "<NumberOfExposures>2</NumberOfExposures>";
+    const std::string two = "<NumberOfExposures>2</NumberOfExposures><MachineKV>80</MachineKV>";
     const std::string accuracy =
         "<NumberOfExposures>1</NumberOfExposures><MachineKV0>80</MachineKV0>"
         "<MachinemAs0>10</MachinemAs0>";
@@ -275,7 +275,7 @@ TEST_F(ReadBack, ALimitsUnitJudgesAsAPhysicistWritesIt) {
         "<MeasurementExposureRateUnit>2</MeasurementExposureRateUnit>";
     const std::string mammo =
         "<NumberOfExposures>1</NumberOfExposures><MachinemAs0>100</MachinemAs0>"
-        "<MeasurementMode>3</MeasurementMode>";
+        "<MachineKV>28</MachineKV><MeasurementMode>3</MeasurementMode>";
     // A time by its symbol: per second in gray, per hour.
     const std::string grayPerSecond =
         std::regex_replace(rates, std::regex("<MeasurementExposureRateUnit>2"),

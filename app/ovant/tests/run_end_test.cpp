@@ -625,7 +625,8 @@ TEST_F(RunEnd, AGroupWithATestLeftNotEvaluatedDoesNotPass) {
                   "</SelectedStandards><TestElement PlugIn=\"Halvex\" TestID=\"1\">"
                   "<TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
                   "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>1</NumberOfExposures>"
-                  "</PlugInData></Configuration><ExpectedResult><Standard ID=\"OWN\" "
+                  "<MachineKV>80</MachineKV></PlugInData></Configuration><ExpectedResult><Standard "
+                  "ID=\"OWN\" "
                   "Name=\"Own\"><Result Key=\"ER kVp Avg\" Unit=\"\"><High Type=\"Y\">1000"
                   "</High></Result></Standard></ExpectedResult></TestElement>"
                   "<TestElement PlugIn=\"Halvex\" TestID=\"200\"/>"
@@ -663,7 +664,8 @@ TEST_F(RunEnd, ATestMarkedNotApplicableAfterItFailedIsSaidSo) {
         return std::string(
                    "<TestElement PlugIn=\"Halvex\" TestID=\"100\"><Configuration>"
                    "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>1"
-                   "</NumberOfExposures></PlugInData></Configuration><ExpectedResult>"
+                   "</NumberOfExposures><MachineKV>80</MachineKV></PlugInData></Configuration>"
+                   "<ExpectedResult>"
                    "<Standard ID=\"OWN\" Name=\"Own\"><Result Key=\"ER kVp Avg\" "
                    "Unit=\"\"><High Type=\"Y\">") +
                high + "</High></Result></Standard></ExpectedResult></TestElement>";

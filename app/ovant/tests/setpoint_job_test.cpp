@@ -362,6 +362,74 @@ TEST_F(SetPointJob, TheMammoKvLeftOutJudgesNoError) {
     EXPECT_THAT(text, Not(HasSubstr(": pass"))) << text;
 }
 
+// Through the built programs: the kV held for all exposures left out of tests 100, 300 and
+// 1200 is told as left out (exit code 1), and leaves unjudged only the rows set against it (a
+// "kVp Avg" limit of the set value's form), never judged against the test's default 80 or 28
+// kV; their dose rows are judged as measured. A set-point "1,000" is not taken, told with both
+// readings; an SDD of 0 or below is a note where nothing is computed from it. A coefficient of
+// linearity of -0.000001 prints so, beside 5000.01 mR/mAs, never as -1E-06.
+TEST_F(SetPointJob, AKvLeftOutJudgesOnlyWhatIsSetAgainstIt) {
+    const std::string kvLimit = limit("ER kVp Avg", "X+(X*Y%)", "5");
+    const std::string mammo =
+        "<MeasurementMode>3</MeasurementMode><NameOfTargetFilter>Mo/Mo</NameOfTargetFilter>";
+    const std::string templ = templateOf(
+        element("100",
+                "<NumberOfExposures>2</NumberOfExposures><MachinemAs>10</MachinemAs>"
+                "<MachinemA>1,000</MachinemA><SDDValue>0</SDDValue>",
+                kvLimit + "<Result Key=\"ER Exposure\" Unit=\"\"><High Type=\"CV\">0.05</High>"
+                          "</Result>") +
+        element("300",
+                "<NumberOfExposures>2</NumberOfExposures><MachinemAs0>10</MachinemAs0>"
+                "<MachinemAs1>10</MachinemAs1><MachineAdjacent1>1</MachineAdjacent1>",
+                kvLimit + limit("ER Adjacent", "Y", "0.1")) +
+        element("1200",
+                "<NumberOfExposures>1</NumberOfExposures><MachinemAs0>100</MachinemAs0>"
+                "<SDD>-5</SDD>" +
+                    mammo,
+                kvLimit + "<Result Key=\"ER Exposure Rate(mR/sec)\" Unit=\"\"><Low "
+                          "Type=\"Y\">800</Low></Result>"));
+    // Test 300: 50000.1 and 50000 mR at 10 mAs, 5000.01 and 5000 mR/mAs: a coefficient of
+    // -0.01 / 10000.01, -0.000001 to six decimals.
+    const std::string exposures =
+        "kvp=80 dose=1.18 time=100 mas=10\n"
+        "kvp=80 dose=1.22 time=100 mas=10\n"
+        "kvp=80 dose=436.500873 time=100 mas=10\n"
+        "kvp=80 dose=436.5 time=100 mas=10\n"
+        "mode=mammo kvp=28.2 dose=8 time=1000 mas=100\n";
+    EXPECT_EQ(run(templ, exposures, 3), kExitFailed) << output();
+    EXPECT_THAT(statuses(results()), ElementsAre("100:0", "300:0", "1200:0")) << output();
+    const std::string said = output();
+    for (const std::string test : {"100 (2 exposures)", "300 (2 exposures)", "1200 (1 exposure)"}) {
+        EXPECT_THAT(said, HasSubstr("Passed over: The configuration leaves out the set-point "
+                                    "\"MachineKV\" of test " +
+                                    test))
+            << said;
+    }
+    EXPECT_THAT(said, HasSubstr("its set-point \"MachineKV\" is left out")) << said;
+    EXPECT_THAT(said, HasSubstr("The value \"MachinemA\" (\"1,000\") does not read: a number "
+                                "expected without a thousands separator: its comma reads as the "
+                                "decimal point (1), as a comma locale writes it, where a thousands "
+                                "separator would make it 1000; write 1000 or 1, as meant; it is "
+                                "not taken"))
+        << said;
+    EXPECT_THAT(said, ::testing::ContainsRegex(
+                          "The value \"SDDValue\" \\(\"0\"\\) is 0 or below: a "
+                          "source-to-detector distance above 0 expected; test 100 computes "
+                          "nothing from it, so its rows are judged all the same \\(line "
+                          "[0-9]+, column [0-9]+\\)"))
+        << said;
+    EXPECT_THAT(said, HasSubstr("The value \"SDD\" (\"-5\") is 0 or below")) << said;
+    int reported = 0;
+    const std::string text = report(reported);
+    EXPECT_EQ(reported, kExitFailed) << output();
+    // The dose rows judged as measured; the kV rows beside no set value, not judged.
+    EXPECT_THAT(text, HasSubstr("CV Exposure 0.023571 0.05 Own")) << text;
+    EXPECT_THAT(text, HasSubstr("CL -0.000001 0.1 -0.1 Own")) << text;
+    EXPECT_THAT(text, HasSubstr("Exposure Rate 916.38")) << text;
+    EXPECT_THAT(text, HasSubstr("kVp Avg 80 KV not judged")) << text;
+    EXPECT_THAT(text, Not(HasSubstr("E-06"))) << text;
+}
+
 // Why a coefficient's limit judged nothing is its true cause: written as a percentage, it did
 // not read, whatever the count; only a test of one exposure has too few for a coefficient.
 TEST_F(SetPointJob, ACoefficientNotJudgedNamesItsTrueCause) {

@@ -114,12 +114,35 @@ bool booleanOr(const std::string& text, bool empty) {
 // number it would judge the test against another set-point than the one written.
 // No value of a configuration is a percentage: a "%" after one (a fraction written "1%", a
 // factor "100%") is not dropped, which would take 1 % for 1.
+// The text without the blanks, tabs and line breaks around it.
+std::string_view blanksOff(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    return first == std::string_view::npos
+               ? std::string_view()
+               : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+// A comma before exactly three digits, after one to three digits not led by 0 ("1,000",
+// "12,500"), with no other separator: a comma locale's decimal point or a dot locale's
+// thousands separator, a thousandth or a thousand times what the other meant. Neither is
+// taken.
+bool groupsThousands(std::string_view text) {
+    text = blanksOff(text);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        text.remove_prefix(1);
+    }
+    const auto comma = text.find(',');
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return comma >= 1 && comma <= 3 && text.size() == comma + 4 && text.front() != '0' &&
+           digits(text.substr(0, comma)) && digits(text.substr(comma + 1));
+}
 bool readsAsNumber(std::string_view text) {
     // Most stored set-points are plain decimals.
     if (const auto plain = automation::readPlainDecimal(text)) {
         return std::isfinite(*plain);
     }
-    if (text.find('%') != std::string_view::npos) {
+    if (text.find('%') != std::string_view::npos || groupsThousands(text)) {
         return false;
     }
     return host::FormatService::TextToNumber(automation::Replace(std::string(text), ",", "."))
@@ -175,8 +198,17 @@ constexpr Reading kFraction{readsAsFraction, "a fraction from 0 to 1 expected (0
                             false};
 constexpr Reading kFactor{readsAsFactor, "a factor above 0 expected", false};
 
-// What a number that does not read should have been; a "%" on it is named.
+// What a number that does not read should have been; a "%" on it is named, and so are the two
+// values a comma before three digits could be.
 std::string expectedOf(const Reading& reading, std::string_view text) {
+    if (groupsThousands(text)) {
+        const std::string point = automation::generalNumberText(ParseInvariantNumber(text), ".");
+        const std::string whole = automation::Replace(std::string(blanksOff(text)), ",", "");
+        return std::string(reading.expected) +
+               " without a thousands separator: its comma reads as the decimal point (" + point +
+               "), as a comma locale writes it, where a thousands separator would make it " +
+               whole + "; write " + whole + " or " + point + ", as meant";
+    }
     return std::string(reading.expected) +
            (text.find('%') != std::string_view::npos
                 ? ", without \"%\" (no value of a configuration is a percentage)"
@@ -1013,6 +1045,8 @@ class CConfigCommon::ElementReading {
     // The children no key read: another test's fields, fields beyond the count, and children
     // that are no field of any test.
     void tellUnreadChildren(const std::shared_ptr<host::ILoadLog>& log);
+    // A source-to-detector distance of 0 or below where nothing is computed from it.
+    void tellDistanceAtOrBelowZero(const std::shared_ptr<host::ILoadLog>& log) const;
 
   private:
     bool holdsNoValue(const ChildValue* found, const char* then) const;
@@ -1342,8 +1376,13 @@ void CConfigCommon::ElementReading::tellUnreadChildren(const std::shared_ptr<hos
             c_.strays_.push_back(host::writtenElement(*stray));
         }
     }
-    // Test 900's errors are computed against its kV: one left out holds no kV written.
-    if (c_.OwnerTestID_ == kMammoAccRepro && c_.LeftOut("MachineKV")) {
+    // The kV rows a detector reads in the tests that take one kV for all exposures are set
+    // against it (test 900's errors are computed against it too): one left out holds no kV
+    // written. A dosimeter reads no kV, and a test of no exposure sets nothing (its count is
+    // what is told).
+    const bool readsKV = c_.DetectorName_ == 1 || c_.DetectorName_ == 4;
+    if (forTest({kRadioRepro, kRadioLinearity, kMammoAccRepro, kMammoRadiation}, c_.OwnerTestID_) &&
+        readsKV && c_.pNoOfExposures_ > 0 && c_.LeftOut("MachineKV")) {
         leftOut_.push_back("MachineKV");
     }
     c_.tellUnread(fields, leftOut_, log);
@@ -1365,6 +1404,30 @@ void CConfigCommon::ElementReading::tellUnreadChildren(const std::shared_ptr<hos
     }
 }
 
+// A distance of 0 or below places the detector nowhere. Only test 1100 computes with its
+// distance (and refuses one of 0 or below); the others tell it to the operator and print it, so
+// their rows are judged all the same: a note with its place.
+void CConfigCommon::ElementReading::tellDistanceAtOrBelowZero(
+    const std::shared_ptr<host::ILoadLog>& log) const {
+    const std::int32_t test = c_.OwnerTestID_;
+    const char* key = test == kMammoRadiation ? "SDD" : "SDDValue";
+    const auto* found = children_.peek(key);
+    if (!log || found == nullptr || found->holdsElements ||
+        !forTest({kRadioRepro, kRadioAccuracy, kRadioLinearity, kFluoroAccuracy,
+                  kFluoroExposureRate, kMammoRadiation},
+                 test) ||
+        !readsAsNumber(found->text) || ParseInvariantNumber(found->text) > 0) {
+        return;
+    }
+    log->AddMessage(0, 1,
+                    "The value " + automation::quoted(key) + " (" +
+                        automation::quoted(found->text) +
+                        ") is 0 or below: a source-to-detector distance above 0 expected; test " +
+                        std::to_string(test) +
+                        " computes nothing from it, so its rows are judged all the same" +
+                        host::placeNote(*element_->ChildElement(*found)));
+}
+
 void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& element,
                                 const std::shared_ptr<host::ILoadLog>& log) {
     unread_.clear();
@@ -1374,6 +1437,7 @@ void CConfigCommon::readElement(const std::shared_ptr<host::IDataElement>& eleme
     reading.readHead();
     reading.readExposures();
     reading.readOnceForAll(log);
+    reading.tellDistanceAtOrBelowZero(log);
     reading.tellUnreadChildren(log);
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@
 
 #include "../../foundation/tests/testlib_fixture.h"
 #include "testlib/CConfigCommon.h"
+#include "testlib/MMiscUtils.h"
 
 namespace testlib {
 namespace {
@@ -405,6 +407,151 @@ TEST_F(ConfigPersistence, ASetPointThatIsNoNumberIsNamedAndNotTaken) {
     EXPECT_EQ(savedKV(), "75");
 }
 
+// A comma before exactly three digits ("1,000") is a comma locale's decimal point or a dot
+// locale's thousands separator: a thousandth or a thousand times what the other meant, so it
+// is not taken, in either locale, and named with both readings and its place. Every other
+// comma is the decimal point, as the pages and saves of a comma locale write it, and reads
+// without a word.
+TEST_F(ConfigPersistence, ACommaBeforeThreeDigitsIsNamedWithBothReadings) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        // text, the number taken (none when it is not taken)
+        {"1,000", std::nullopt},
+        {"12,500", std::nullopt},
+        {" -1,000 ", std::nullopt},
+        {"999,999", std::nullopt},
+        {"1,5", 1.5},
+        {"0,125", 0.125},
+        {"1,0000", 1},
+        {"1234,567", 1234.567},
+        {"1,25", 1.25},
+        {"1.000", 1},
+        {"1000", 1000},
+        {"80,5", 80.5},
+    };
+    for (const char* locale : kLocales) {
+        const ScopedLocale scoped(LocaleSettings::fromName(locale));
+        for (const auto& [text, taken] : cases) {
+            SCOPED_TRACE(std::string(locale) + ": " + text);
+            host::errorReporter().Clear();
+            // Each exposure's set-point, and one held for all exposures.
+            document->LoadXml(
+                std::string("<PlugInData PlugIn=\"Halvex\">"
+                            "<NumberOfExposures>1</NumberOfExposures>\n<MachineKV0>") +
+                    text + "</MachineKV0><MachinemAs0>10</MachinemAs0></PlugInData>",
+                "config");
+            auto config = made(200);
+            config->Load(document->RootElement(), nullptr);
+            auto whole = made(100);
+            whole->pMachineMA(200);
+            whole->Load(
+                element({{"NumberOfExposures", "1"}, {"MachineKV", "80"}, {"MachinemA", text}}),
+                nullptr);
+            const auto entries = host::errorReporter().Entries();
+            if (taken) {
+                EXPECT_TRUE(entries.empty()) << host::errorReporter().Text();
+                EXPECT_DOUBLE_EQ(ParseInvariantNumber(config->GetValue(0, 4)), *taken);
+                EXPECT_FLOAT_EQ(whole->pMachineMA(), static_cast<float>(*taken));
+                continue;
+            }
+            EXPECT_EQ(config->GetValue(0, 4), "");
+            EXPECT_EQ(whole->pMachineMA(), 200);
+            EXPECT_TRUE(whole->Unread("MachinemA"));
+            ASSERT_EQ(entries.size(), 2U);
+            for (const auto& entry : entries) {
+                EXPECT_THAT(entry.description,
+                            ::testing::HasSubstr("does not read: a number expected without a "
+                                                 "thousands separator: its comma reads as the "
+                                                 "decimal point ("));
+            }
+        }
+        host::errorReporter().Clear();
+        document->LoadXml(
+            "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>1</NumberOfExposures>"
+            "\n<MachineKV0>1,000</MachineKV0><MachinemAs0>10</MachinemAs0>"
+            "</PlugInData>",
+            "config");
+        made(200)->Load(document->RootElement(), nullptr);
+        ASSERT_EQ(host::errorReporter().Entries().size(), 1U);
+        EXPECT_EQ(host::errorReporter().Entries()[0].description,
+                  "The value \"MachineKV0\" (\"1,000\") does not read: a number expected "
+                  "without a thousands separator: its comma reads as the decimal point (1), as a "
+                  "comma locale writes it, where a thousands separator would make it 1000; write "
+                  "1000 or 1, as meant; it is left empty, and what is computed from it is not "
+                  "judged (line 2, column 1)");
+    }
+}
+
+// The kV a test takes once for all its exposures sets its kV rows (and test 900's errors):
+// one left out is told as a set-point left out, never taken as the test's default; written,
+// it is silent. The tests that set a kV per exposure do not read it.
+TEST_F(ConfigPersistence, AKvHeldForAllExposuresLeftOutIsTold) {
+    for (const std::int32_t id : {100, 300, 900, 1200}) {
+        SCOPED_TRACE(id);
+        for (const bool written : {false, true}) {
+            host::errorReporter().Clear();
+            auto config = made(id);
+            if (written) {
+                config->Load(
+                    element(
+                        {{"NumberOfExposures", "1"}, {"MachinemAs0", "10"}, {"MachineKV", "28"}}),
+                    nullptr);
+                EXPECT_EQ(host::errorReporter().Text(), "");
+                EXPECT_FALSE(config->LeftOut("MachineKV"));
+                continue;
+            }
+            config->Load(element({{"NumberOfExposures", "1"}, {"MachinemAs0", "10"}}), nullptr);
+            const auto entries = host::errorReporter().Entries();
+            ASSERT_EQ(entries.size(), 1U) << host::errorReporter().Text();
+            EXPECT_EQ(entries[0].description,
+                      "The configuration leaves out the set-point \"MachineKV\" of test " +
+                          std::to_string(id) +
+                          " (1 exposure): it is left empty, and what is computed from it is "
+                          "not judged");
+            EXPECT_TRUE(config->LeftOut("MachineKV"));
+        }
+    }
+}
+
+// A source-to-detector distance of 0 or below is told with its place where nothing is
+// computed from it (a note: the rows are judged all the same); one above 0, and one that does
+// not read (told as such), add no note.
+TEST_F(ConfigPersistence, ADistanceOfZeroOrBelowIsNoted) {
+    struct Case {
+        std::int32_t test;
+        const char* key;
+        const char* text;
+        bool noted;
+    };
+    const Case cases[] = {
+        {100, "SDDValue", "0", true},   {200, "SDDValue", "-5", true},
+        {300, "SDDValue", "0,0", true}, {500, "SDDValue", "0", true},
+        {700, "SDDValue", "0", true},   {1200, "SDD", "0", true},
+        {100, "SDDValue", "26", false}, {200, "SDDValue", "0,5", false},
+        {1200, "SDD", "26", false},     {100, "SDDValue", "0 cm", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.text + " of test " + std::to_string(c.test));
+        host::errorReporter().Clear();
+        document->LoadXml(std::string("<PlugInData PlugIn=\"Halvex\"><MachineKV>80</MachineKV>"
+                                      "\n<") +
+                              c.key + ">" + c.text + "</" + c.key + "></PlugInData>",
+                          "config");
+        auto log = std::make_shared<host::LoadLog>();
+        made(c.test)->Load(document->RootElement(), log);
+        const std::string note = "The value \"" + std::string(c.key) + "\" (\"" + c.text +
+                                 "\") is 0 or below: a source-to-detector distance above 0 "
+                                 "expected; test " +
+                                 std::to_string(c.test) +
+                                 " computes nothing from it, so its rows are judged all the "
+                                 "same (line 2, column 1)";
+        bool found = false;
+        for (const auto& entry : log->Entries()) {
+            found = found || entry.text == note;
+        }
+        EXPECT_EQ(found, c.noted) << log->Text();
+    }
+}
+
 // A child that holds an element holds no value: told once, as written, with its place and
 // what follows; nothing is read from it, and the values beside it read whole.
 TEST_F(ConfigPersistence, AValueThatHoldsAnElementIsToldAsWritten) {
@@ -519,6 +666,7 @@ TEST_F(ConfigPersistence, ChildrenNotReadAndSetPointsLeftOutAreTold) {
                           {"MachinemA1", "100"},
                           {"MachinemAs0", "10"},
                           {"MachinemAS1", "20"},
+                          {"MachineKV", "80"},
                           {"SDDValue", "40"}}),
                  log);
     EXPECT_EQ(config->GetValue(1, 4), "");
@@ -701,7 +849,8 @@ TEST_F(ConfigPersistence, AFlagThatDoesNotReadIsNamed) {
         config->Load(element({{"NumberOfExposures", "1"},
                               {"MachineKV0", "80"},
                               {"MachinemAs0", "10"},
-                              {c.key, c.text}}),
+                              {c.key, c.text},
+                              {"MachineKV", "80"}}),
                      nullptr);
         const auto entries = host::errorReporter().Entries();
         if (*c.said == '\0') {

@@ -105,6 +105,21 @@ std::string generalNumber(double number) {
     return automation::CStr(automation::Variant(number));
 }
 
+// The general text without its exponent form: a coefficient of -0.000001 prints so beside
+// its neighbours' 0.011884, never as -1E-06, with every digit it holds.
+std::string fixedNumber(double number) {
+    std::string text = generalNumber(number);
+    if (text.find('E') == std::string::npos) {
+        return text;
+    }
+    text = automation::Format(automation::Variant(number), "0.####################");
+    const char last = text.empty() ? '0' : text.back();
+    if (last == '.' || last == ',') {
+        text.pop_back();  // a whole number: no separator after it
+    }
+    return text;
+}
+
 }  // namespace
 
 constexpr std::array<std::string_view, 8> kDirectReadingKeys = {
@@ -169,6 +184,14 @@ bool CMeasurement::IsCoefficientOfVariation() const {
     return IsCoefficientOfReading() ||
            std::find(kCoefficientOfVariationKeys.begin(), kCoefficientOfVariationKeys.end(),
                      key_) != kCoefficientOfVariationKeys.end();
+}
+
+bool IsCoefficientKey(const std::string& key) {
+    const auto in = [&](const auto& keys) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    return in(kDirectReadingKeys) || in(kCoefficientOfVariationKeys) || key == kAdjacentKey ||
+           key == kNonAdjacentKey;
 }
 
 bool CMeasurement::JudgedBy(const std::string& form) const {
@@ -446,7 +469,8 @@ std::string CMeasurement::FormatValue(const automation::Variant& value) const {
                 result = t;
                 return;
             }
-            result = generalNumber(ParseInvariantNumber(t));
+            const double number = ParseInvariantNumber(t);
+            result = IsCoefficientKey(key_) ? fixedNumber(number) : generalNumber(number);
             return;
         }
         if (automation::InStr(valueFormat_, "0.0") > 0) {

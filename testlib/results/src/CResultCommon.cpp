@@ -63,10 +63,12 @@ double fifteenDigits(double value) {
 }
 
 // The kV the exposures were set to: the AEC test sets its nominal kV (a text, none when
-// empty), not the machine kV it does not use; one that did not read sets none.
+// empty), not the machine kV it does not use; one that did not read, or was left out, sets
+// none (never the test's default).
 automation::Variant setKV(const CConfigCommon& c, std::int32_t testID) {
     if (testID != kMammoAec) {
-        return c.Unread("MachineKV") ? automation::Variant() : setValueOf(c.pMachineKV());
+        return c.Unread("MachineKV") || c.LeftOut("MachineKV") ? automation::Variant()
+                                                               : setValueOf(c.pMachineKV());
     }
     const std::string nominal = c.pNominalKV();
     if (automation::Trim(nominal).empty() || c.Unread("NominalKV")) {

@@ -366,6 +366,48 @@ TEST_P(Measurement, ValueTexts) {
     EXPECT_EQ(row("::Flag", 3, true)->FormatValue(true), "");
 }
 
+// A coefficient (of variation, of linearity) prints in the fixed notation of its neighbours'
+// 0.011884, with every digit it is judged by, however small or large, on paper and through the
+// host; saved, it reads back as the same number. Any other row keeps the general form, with
+// its exponent (a charge of 1.507204E-08 C beside others like it).
+TEST_P(Measurement, ACoefficientPrintsInFixedNotationAndReadsBackAsSaved) {
+    struct Case {
+        const char* key;
+        double value;
+        const char* shown;  // with "." standing for the locale's separator
+    };
+    const Case cases[] = {
+        {kAdjacentKey, -0.000001, "-0.000001"},
+        {kNonAdjacentKey, 0.000001, "0.000001"},
+        {kAdjacentKey, 0.00001, "0.00001"},
+        {kNonAdjacentKey, 0.0000001, "0.0000001"},
+        {kAdjacentKey, 0, "0"},
+        {kAdjacentKey, 0.011884, "0.011884"},
+        {kCVKey, -0.0001, "-0.0001"},
+        {kKVpAvgKey, 0.000002, "0.000002"},
+        {kAdjacentKey, 123456.789, "123456.789"},
+        {kAdjacentKey, 1e15, "1000000000000000"},
+        {kNonAdjacentKey, -2.5e16, "-25000000000000000"},
+        {"Exposure", 1.507204e-08, "1.507204E-08"},
+        {"Exposure", 0.000001, "1E-06"},
+    };
+    auto report = std::make_shared<host::report::RecordingReport>(host::languageService(),
+                                                                  host::report::ReportSettings{});
+    ReportStandards().assign(1, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.value));
+        // A snapshot's copy: no display pattern of its own.
+        auto m = row(c.key, 1, c.value);
+        EXPECT_EQ(m->FormatValue(m->Value()), local(c.shown));
+        EXPECT_EQ(m->GetResultValue(2).toString(), local(c.shown));
+        EXPECT_EQ(m->GetReportRow(report), "|      kVp Avg||" + local(c.shown) + "|KV;");
+        std::string xml;
+        auto loaded = roundTrip(*m, &xml);
+        EXPECT_DOUBLE_EQ(ParseInvariantNumber(automation::CStr(loaded->Value())), c.value) << xml;
+        EXPECT_EQ(loaded->FormatValue(loaded->Value()), local(c.shown)) << xml;
+    }
+}
+
 TEST_P(Measurement, ReportRows) {
     host::report::ReportSettings settings;
     settings.options = 2;

@@ -13,6 +13,7 @@
 #include <host/LanguageService.h>
 
 #include "testlib/CConfigCommon.h"
+#include "testlib/CMeasurement.h"
 #include "testlib/DrawnPictures.h"
 #include "testlib/MMiscUtils.h"
 #include "testlib/ResultKeys.h"
@@ -497,7 +498,7 @@ std::string XResultFlxGrid::valueText(host::IMeasurement& m) const {
             } else if (mDetectorType == 3 || mDetectorType == 5) {
                 text = general(x) + "*";
             }
-        } else if (m.ValueFormat() == kCoefficientFormat) {
+        } else if (m.ValueFormat() == kCoefficientFormat || IsCoefficientKey(m.Key())) {
             text = coefficientText(x);
         } else {
             text = general(roundedKind ? automation::Round(x, 2) : x);

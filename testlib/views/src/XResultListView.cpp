@@ -492,7 +492,7 @@ std::string XResultListView::cellText(const std::string& value, std::int32_t sta
         } else if (mDetectorType == 3 || mDetectorType == 5) {
             text = plain(number) + "*";
         }
-    } else if (format == kCoefficientFormat) {
+    } else if (format == kCoefficientFormat || IsCoefficientKey(key)) {
         text = automation::Format(automation::Variant(numberRead(value)), kCoefficientFormat);
     } else {
         const double number = numberRead(value);

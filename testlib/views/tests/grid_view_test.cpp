@@ -175,7 +175,8 @@ TEST_F(GridView, PlacementAndVisibilityList) {
     const auto& g = *grid_->msFlexGrid;
     EXPECT_EQ(g.TextMatrix(1, 1), " 80 kV");
     EXPECT_EQ(g.TextMatrix(5, 1), " 80.5 kV");
-    EXPECT_EQ(g.TextMatrix(6, 2), " 0.47 kV");
+    // A coefficient of variation in the six-decimal form it is judged by.
+    EXPECT_EQ(g.TextMatrix(6, 2), "0.47 kV");
     const std::string comment = configuration->PrintTheComment();
     EXPECT_EQ(comment.substr(comment.find('!') + 1), "2!1!1!0!1!");
 }

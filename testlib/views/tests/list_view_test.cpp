@@ -116,18 +116,30 @@ INSTANTIATE_TEST_SUITE_P(Locales, ListViewLocale,
                          automation::testing::separatorName);
 
 // A coefficient shows the six decimals it was judged by (0.050064 over a limit of 0.05, never
-// the detector's two, 0.05); one over a single reading, not judged, shows nothing.
+// the detector's two, 0.05), in fixed notation however small (-0.000001, never -1E-06), also
+// from an exposure's stored copy, which holds no display pattern; one over a single reading,
+// not judged, shows nothing.
 TEST_P(ListViewLocale, ACoefficientShowsTheDigitsItWasJudgedBy) {
     setUp(1, {{"ER Exposure Rate", "Exposure Rate", 900}, {"ER CV", "CV", 900}}, {"1", "1"});
-    const auto shown = [&](const char* value, std::int32_t status) {
+    const auto shown = [&](const automation::Variant& value, std::int32_t status,
+                           const std::string& format) {
         auto result = std::make_shared<fakes::FakeResult>();
-        result->measurements.push_back(std::make_shared<fakes::FakeMeasurement>(
-            "ER CV", automation::Variant(std::string(value)), status, "", kCoefficientFormat));
+        result->measurements.push_back(
+            std::make_shared<fakes::FakeMeasurement>("ER CV", value, status, "", format));
         result_->ShowTestResult(std::make_shared<fakes::FakeTestElement>(900, result), 2);
         return automation::Trim(cell(1, 3));
     };
-    EXPECT_EQ(shown("0.050064", 2), comma() ? "0,050064" : "0.050064");
-    EXPECT_EQ(shown("", 0), "");
+    const auto local = [&](std::string t) {
+        return comma() ? automation::Replace(t, ".", ",") : t;
+    };
+    for (const char* format : {kCoefficientFormat, ""}) {
+        SCOPED_TRACE(format);
+        EXPECT_EQ(shown(std::string("0.050064"), 2, format), local("0.050064"));
+        EXPECT_EQ(shown(-0.000001, 1, format), local("-0.000001"));
+        EXPECT_EQ(shown(std::string("-1e-06"), 1, format), local("-0.000001"));
+        EXPECT_EQ(shown(0.00001, 1, format), local("0.00001"));
+        EXPECT_EQ(shown(std::string(""), 0, format), "");
+    }
 }
 
 TEST_P(ListViewLocale, PhantomThicknessUnderItsHeader) {

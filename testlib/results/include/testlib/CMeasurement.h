@@ -225,6 +225,10 @@ class CMeasurement : public host::IMeasurement,
 // measurement with one of them as its own key has no limits.
 const std::array<std::string_view, 8>& DirectReadingKeys();
 
+// A coefficient of variation or of linearity, by its row's key (a snapshot's copy holds no
+// display pattern): judged, shown and printed to six decimals, in fixed notation.
+bool IsCoefficientKey(const std::string& key);
+
 // Keys that hold numbers limits apply to (the eight direct reading keys, the calculated keys
 // and every key beginning with kMaxiExposureRateKey).
 bool IsNumericResultKey(const std::string& key);

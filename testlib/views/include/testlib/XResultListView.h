@@ -73,7 +73,8 @@ class XResultListView : public forms::UserControl, public IHalvexResult {
     void FitColumns();
     std::int32_t GetHorizontalScrollPos() const;
     std::int32_t GetVerticalScrollPos() const;
-    // A coefficient (its row's format kCoefficientFormat) shows the six decimals it is judged by.
+    // A coefficient (its row's format kCoefficientFormat, or its key on an exposure's copy)
+    // shows the six decimals it is judged by, in fixed notation.
     std::string cellText(const std::string& value, std::int32_t status, const std::string& key,
                          const std::string& unit, const std::string& format) const;
     // What a left click on the cell would do: open it as text (1), as a number (0), not (-1).
