@@ -627,7 +627,7 @@ TEST_F(ConfigPersistence, ChildrenOfNoFieldAreKeptAsWritten) {
         host::errorReporter().Clear();
         const auto config = loaded(
             "<PlugInData PlugIn=\"Halvex\"><NumberOfExposures>2</NumberOfExposures>"
-            "<MachinemAs0>10</MachinemAs0><MachinemAs1>20</MachinemAs1>" +
+            "<MachineKV>80</MachineKV><MachinemAs0>10</MachinemAs0><MachinemAs1>20</MachinemAs1>" +
                 c.strays + "</PlugInData>",
             c.told);
         const std::string xml = saved(*config);
