@@ -363,11 +363,12 @@ TEST_F(SetPointJob, TheMammoKvLeftOutJudgesNoError) {
 }
 
 // Through the built programs: the kV held for all exposures left out of tests 100, 300 and
-// 1200 is told as left out (exit code 1), and leaves unjudged only the rows set against it (a
-// "kVp Avg" limit of the set value's form), never judged against the test's default 80 or 28
-// kV; their dose rows are judged as measured. A set-point "1,000" is not taken, told with both
-// readings; an SDD of 0 or below is a note where nothing is computed from it. A coefficient of
-// linearity of -0.000001 prints so, beside 5000.01 mR/mAs, never as -1E-06.
+// 1200 leaves unjudged only the rows set against it (a "kVp Avg" limit of the set value's
+// form, told), never judged against the test's default 80 or 28 kV; nothing else is computed
+// from it, so its leaving out is no word of its own; their dose rows are judged as measured. A
+// set-point "1,000" is not taken, told with both readings; an SDD of 0 or below is a note where
+// nothing is computed from it. A coefficient of linearity of -0.000001 prints so, beside 5000.01
+// mR/mAs, never as -1E-06.
 TEST_F(SetPointJob, AKvLeftOutJudgesOnlyWhatIsSetAgainstIt) {
     const std::string kvLimit = limit("ER kVp Avg", "X+(X*Y%)", "5");
     const std::string mammo =
@@ -400,9 +401,9 @@ TEST_F(SetPointJob, AKvLeftOutJudgesOnlyWhatIsSetAgainstIt) {
     EXPECT_THAT(statuses(results()), ElementsAre("100:0", "300:0", "1200:0")) << output();
     const std::string said = output();
     for (const std::string test : {"100 (2 exposures)", "300 (2 exposures)", "1200 (1 exposure)"}) {
-        EXPECT_THAT(said, HasSubstr("Passed over: The configuration leaves out the set-point "
-                                    "\"MachineKV\" of test " +
-                                    test))
+        EXPECT_THAT(said, Not(HasSubstr("The configuration leaves out the set-point "
+                                        "\"MachineKV\" of test " +
+                                        test)))
             << said;
     }
     EXPECT_THAT(said, HasSubstr("its set-point \"MachineKV\" is left out")) << said;

@@ -1376,13 +1376,13 @@ void CConfigCommon::ElementReading::tellUnreadChildren(const std::shared_ptr<hos
             c_.strays_.push_back(host::writtenElement(*stray));
         }
     }
-    // The kV rows a detector reads in the tests that take one kV for all exposures are set
-    // against it (test 900's errors are computed against it too): one left out holds no kV
-    // written. A dosimeter reads no kV, and a test of no exposure sets nothing (its count is
-    // what is told).
+    // Test 900's errors are computed against the kV it takes for all exposures: one left out
+    // is told. The kV rows of tests 100, 300 and 1200 only stand beside theirs: left out, they
+    // stand beside none, and a limit of the set value's form judges nothing and is told there.
+    // A dosimeter reads no kV, and a test of no exposure sets nothing (its count is told).
     const bool readsKV = c_.DetectorName_ == 1 || c_.DetectorName_ == 4;
-    if (forTest({kRadioRepro, kRadioLinearity, kMammoAccRepro, kMammoRadiation}, c_.OwnerTestID_) &&
-        readsKV && c_.pNoOfExposures_ > 0 && c_.LeftOut("MachineKV")) {
+    if (c_.OwnerTestID_ == kMammoAccRepro && readsKV && c_.pNoOfExposures_ > 0 &&
+        c_.LeftOut("MachineKV")) {
         leftOut_.push_back("MachineKV");
     }
     c_.tellUnread(fields, leftOut_, log);

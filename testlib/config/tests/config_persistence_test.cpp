@@ -482,9 +482,10 @@ TEST_F(ConfigPersistence, ACommaBeforeThreeDigitsIsNamedWithBothReadings) {
 }
 
 // The kV a test takes once for all its exposures sets its kV rows (and test 900's errors):
-// one left out is told as a set-point left out, never taken as the test's default; written,
-// it is silent. The tests that set a kV per exposure do not read it.
-TEST_F(ConfigPersistence, AKvHeldForAllExposuresLeftOutIsTold) {
+// one left out is never taken as the test's default, and test 900's, which its errors are
+// computed against, is told as a set-point left out; written, it is silent. The tests that set
+// a kV per exposure do not read it.
+TEST_F(ConfigPersistence, AKvHeldForAllExposuresLeftOutIsNeverTheDefault) {
     for (const std::int32_t id : {100, 300, 900, 1200}) {
         SCOPED_TRACE(id);
         for (const bool written : {false, true}) {
@@ -500,7 +501,13 @@ TEST_F(ConfigPersistence, AKvHeldForAllExposuresLeftOutIsTold) {
                 continue;
             }
             config->Load(element({{"NumberOfExposures", "1"}, {"MachinemAs0", "10"}}), nullptr);
+            EXPECT_TRUE(config->LeftOut("MachineKV"));
             const auto entries = host::errorReporter().Entries();
+            if (id != 900) {
+                // Nothing is computed from it: its kV rows stand beside no set value.
+                EXPECT_EQ(host::errorReporter().Text(), "");
+                continue;
+            }
             ASSERT_EQ(entries.size(), 1U) << host::errorReporter().Text();
             EXPECT_EQ(entries[0].description,
                       "The configuration leaves out the set-point \"MachineKV\" of test " +
