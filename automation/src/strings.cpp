@@ -14,7 +14,7 @@ namespace automation {
 namespace {
 
 // A text as characters, with the byte offset where each begins (and one past the last), so
-// results are cut from the original bytes.
+// results are cut from the text's own bytes.
 struct Chars {
     std::u32string codePoints;
     std::vector<std::size_t> offsets;

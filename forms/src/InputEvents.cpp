@@ -82,7 +82,7 @@ void KeyboardInput::key(std::int16_t keyCode, std::int16_t shift, std::int32_t c
         }
     }
     // A control that its own KeyDown or KeyPress handlers hid or took the focus from gets no
-    // KeyUp (the original sends it to the new focus holder).
+    // KeyUp: the key's release belongs to the new focus holder.
     auto* visual = dynamic_cast<VisualControl*>(this);
     const bool wasShown = visual != nullptr && visual->Visible();
     const bool hadFocus = visual != nullptr && visual->hasFocus();
@@ -100,7 +100,7 @@ void KeyboardInput::key(std::int16_t keyCode, std::int16_t shift, std::int32_t c
 }
 
 bool KeyboardInput::deliver(std::int32_t character) {
-    // KeyAscii is 16 bits, as the original's: a character beyond them comes as its two UTF-16
+    // KeyAscii is 16 bits, as handlers expect it: a character beyond them comes as its two UTF-16
     // halves. Unless a handler drops or replaces it, the control gets it whole.
     const bool pair = character > 0xFFFF;
     const std::int32_t units[2] = {pair ? 0xD800 + ((character - 0x10000) >> 10) : character,

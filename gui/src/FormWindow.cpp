@@ -334,7 +334,7 @@ QWindow* FormWindow::ownerWindow(const forms::Form& form) const {
 
 void FormWindow::own(QWindow* owner) {
     // A window belongs to the window it came up over (its form's owner), as an owned window
-    // does on the original platform: the owner's modality does not block it, and the window
+    // does: the owner's modality does not block it, and the window
     // manager keeps it above its owner (a transient dialog; a plain window gets no such hint).
     const Qt::WindowType type = owner != nullptr ? Qt::Dialog : Qt::Window;
     if (windowType() != type) {

@@ -1,7 +1,7 @@
 // The keys stay with the window a person must answer. While a modal window (a box, a modal
 // form's window) waits, a window it blocks that gets the keys (a click on it: the window
 // manager activates it, or Qt does where there is none) gives them back to the modal window,
-// raised above it, as the original platform does: one Return then answers the box.
+// raised above it: one Return then answers the box.
 #pragma once
 
 #include <QObject>

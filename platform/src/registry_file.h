@@ -9,7 +9,8 @@
 
 namespace platform::registry_file {
 
-// Deepest key path a hive may hold (as the original's registry allows).
+// Deepest key path a hive may hold: a deeper one is refused when made and when read, so a
+// hive file cannot make the reading nest without bound.
 inline constexpr std::size_t kMaxDepth = 512;
 
 // The names of a key path: "\"-separated, empty names skipped.

@@ -1,7 +1,7 @@
 // The 1-based keyed collections of the list, tab, toolbar and image controls (ColumnHeaders,
 // ListItems, ListSubItems, Tabs, Buttons, ListImages). An item knows its Index and Key.
-// Errors are the original's: 35600 index out of bounds, 35601 element not found (no such
-// key), 35602 key not unique, 35603 invalid key (a key that is a number).
+// Errors by number, as the pages' handlers test them: 35600 index out of bounds, 35601 element not
+// found (no such key), 35602 key not unique, 35603 invalid key (a key that is a number).
 #pragma once
 
 #include <algorithm>

@@ -43,7 +43,7 @@ class Controls {
     Control* find(std::string_view name, std::int32_t index = -1) const;
 
     // Creates a user control by programmatic identifier (through the class table) and
-    // places it in container (the host when nullptr), hidden, as the original does. A name
+    // places it in container (the host when nullptr), hidden until its page shows it. A name
     // in use raises 727; an identifier that names no user control raises 429 / 13.
     std::shared_ptr<UserControl> Add(std::string_view progId, const std::string& name,
                                      VisualControl* container = nullptr);

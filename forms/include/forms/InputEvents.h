@@ -1,6 +1,6 @@
 // The keyboard and mouse events that many controls raise, and the operator's input that
 // produces them (the renderer and tests call press/type/click; the control's own reaction
-// to an input runs between the events, as the original controls order them).
+// to an input runs between the events, in the order the pages' handlers rely on).
 #pragma once
 
 #include <cstdint>
@@ -101,7 +101,7 @@ class MouseInput {
     // The pointer is over (x, y), before any event of the press.
     virtual void onPointer(float x, float y) {}
     // The control's reaction to a press that comes before MouseDown (the flex grid makes the
-    // pressed cell current first, as the original grid does).
+    // pressed cell current first, so MouseDown's handlers read the pressed cell).
     virtual void onButtonDown(std::int16_t button, std::int16_t shift, float x, float y) {}
     // The control's reaction to a press, after MouseDown and before MouseUp.
     virtual void onMousePress(std::int16_t button, std::int16_t shift, float x, float y) {}

@@ -1,8 +1,8 @@
 // What combo boxes and list boxes share: the list of texts with their ItemData, AddItem at
 // an index, RemoveItem, Clear, and ListIndex, whose every change raises Click (from code as
-// from the operator; writing the index it holds raises nothing). Bad positions raise the
-// original's errors: 5 for AddItem and RemoveItem, 381 for List and ItemData, 380 for
-// ListIndex.
+// from the operator; writing the index it holds raises nothing). Bad positions raise errors
+// by number, as the pages' handlers test them: 5 for AddItem and RemoveItem, 381 for List and
+// ItemData, 380 for ListIndex.
 #pragma once
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 //
 // Events from the operator's input: a click raises MouseDown, then (on an item's check box)
 // ItemCheck, then ItemClick (left button), MouseUp and Click. Checked and Selected written
-// from code raise nothing. The notices the original took from its window messages are
-// raised by the model itself: Scroll when the operator scrolls (not when code scrolls),
+// from code raise nothing. The notices a window's messages would bring are raised by the
+// model itself: Scroll when the operator scrolls (not when code scrolls),
 // MouseWheel before the wheel scrolls, HeaderMouseDown when a header is pressed (before
 // ColumnClick), BeginColumnResize (cancellable) when the operator starts to drag a header
 // divider.

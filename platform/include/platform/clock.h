@@ -18,7 +18,8 @@ class Clock {
   public:
     virtual ~Clock() = default;
 
-    // Milliseconds since an arbitrary start; wraps at 2^32 like the original tick counter.
+    // Milliseconds since an arbitrary start; wraps at 2^32, as the callers' unsigned differences
+    // expect.
     virtual std::uint32_t tickCount() = 0;
 
     virtual void sleep(std::uint32_t ms) = 0;

@@ -45,8 +45,8 @@ class Event {
 int waitAny(std::span<Event* const> events, std::uint32_t timeoutMs);
 
 // A counting semaphore with a maximum. Used as a lock (initial 1, maximum 1): a release at
-// the maximum does nothing and returns false, as the original's did. Raises PlatformError
-// unless 0 <= initial <= maximum and maximum >= 1.
+// the maximum does nothing and returns false (a lock released twice stays one lock). Raises
+// PlatformError unless 0 <= initial <= maximum and maximum >= 1.
 class Semaphore {
   public:
     Semaphore(std::int32_t initial, std::int32_t maximum);
