@@ -407,8 +407,7 @@ TEST_F(XDisplayTest, TheSleepNoticeOverTheModalTestWindowIsAnsweredByKeysAndByTh
 // window with test 100's then test 200's page, the preferences twice, the test windows of
 // tests 100 and 200 and the survey's. Each, every round, comes up where the window manager
 // places it (the middle of the empty screen), with the keys, stays there, and its form knows
-// where it stands. (A window framed like the one before it was moved to the corner as it
-// mapped, where it stood without the keys.)
+// where it stands, also when it is framed like the window before it.
 TEST_F(XDisplayTest, EveryWindowComesUpInTheMiddleWithTheKeysRoundAfterRound) {
     if (!xManaged()) {
         GTEST_SKIP() << "without a window manager nothing places or activates the windows";
@@ -452,8 +451,9 @@ TEST_F(XDisplayTest, EveryWindowComesUpInTheMiddleWithTheKeysRoundAfterRound) {
                 const auto* button =
                     dynamic_cast<const forms::VisualControl*>(form.Controls().find(closeButton));
                 ASSERT_NE(button, nullptr);
-                EXPECT_TRUE(clickAt(screenMiddleOf(*session_, *button)));
-                EXPECT_TRUE(runUntil([&] { return !form.Visible(); })) << "closed by the click";
+                ASSERT_TRUE(clickAt(screenMiddleOf(*session_, *button)))
+                    << "the click on " << closeButton;
+                ASSERT_TRUE(runUntil([&] { return !form.Visible(); })) << "closed by the click";
             }
         });
     };
@@ -465,21 +465,33 @@ TEST_F(XDisplayTest, EveryWindowComesUpInTheMiddleWithTheKeysRoundAfterRound) {
             onShown(host::kConfigureWindow, "test " + std::to_string(testID) + "'s page",
                     "cmdCancel");
             host::configureElement(gallery::configurableElement(testID));
+            if (HasFatalFailure()) {
+                return;  // a window that failed ends the case
+            }
         }
         for (int time = 1; time <= 2; ++time) {
             onShown(host::kPreferencesWindow, "the preferences", "cmdCancel");
             host::editPreferences(std::make_shared<plugin::CHalvexSetUp>(), "Halvex");
+            if (HasFatalFailure()) {
+                return;  // a window that failed ends the case
+            }
         }
         for (const std::int32_t testID : {100, 200}) {
             const auto window = gallery::loadTestGuide(testID);
             onShown("FHalvexTestGuide", "test " + std::to_string(testID) + "'s window", nullptr);
             window->Show(forms::modal);
             forms::Unload(*window);
+            if (HasFatalFailure()) {
+                return;  // a window that failed ends the case
+            }
         }
         auto survey = std::make_shared<testlib::CTestMQSA>();
         survey->Initialize("Halvex", 1300, 3);
         onShown("FHalvexTestGuide", "the survey's window", nullptr);
         survey->Perform(std::make_shared<host::RunContext>());
+        if (HasFatalFailure()) {
+            return;  // a window that failed ends the case
+        }
     }
     EXPECT_TRUE(script_->failures().empty()) << ::testing::PrintToString(script_->failures());
 }

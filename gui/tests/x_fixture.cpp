@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,8 @@ using ovant::testing::Display;
 
 std::string displayName;
 bool managed = false;
+// Set when an xdotool command of the running case failed: no input it sent will come.
+bool xdotoolFailed = false;
 // Why the X cases cannot run: a program this machine lacks (they skip), or one installed that
 // did not start (they fail).
 std::string xUnavailable;
@@ -204,7 +207,16 @@ bool xManaged() {
 
 bool xdotool(const std::string& arguments) {
     const std::string command = "DISPLAY=" + displayName + " timeout 60 xdotool " + arguments;
-    return std::system(command.c_str()) == 0;
+    const int status = std::system(command.c_str());
+    if (status != 0) {
+        // No input follows: the case fails here, naming what failed, and its waits end.
+        xdotoolFailed = true;
+        ADD_FAILURE() << "xdotool " << arguments << " failed ("
+                      << (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                            : "status " + std::to_string(status))
+                      << ")";
+    }
+    return status == 0;
 }
 
 namespace {
@@ -370,6 +382,7 @@ void XDisplayTest::SetUp() {
     if (!xUnavailable.empty()) {
         GTEST_SKIP() << "the X cases need Xvfb, openbox and xdotool; " << xUnavailable;
     }
+    xdotoolFailed = false;
     session_ = std::make_unique<Session>();
     arrivals_ = std::make_shared<Arrivals>();
 }
@@ -411,9 +424,9 @@ bool XDisplayTest::runUntil(const std::function<bool()>& done) {
     auto& application = forms::Application::instance();
     bool late = false;
     const auto guard = application.setTimeout(60'000, [&] { late = true; });
-    application.runUntil([&] { return done() || late; }, "the window system");
+    application.runUntil([&] { return done() || late || xdotoolFailed; }, "the window system");
     application.killTimer(guard);
-    return !late;
+    return !late && !xdotoolFailed;
 }
 
 QWindow* XDisplayTest::exposedWindowOf(const forms::Form& form) {

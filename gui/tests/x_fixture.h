@@ -35,7 +35,8 @@ const std::string& xDisplayName();
 // Whether a window manager (openbox) manages the display; none under OVANT_X_MANAGER=none.
 bool xManaged();
 
-// xdotool's command against the test's display; true when it succeeded.
+// xdotool's command against the test's display; true when it succeeded. A failure fails the
+// running case, naming the command, and ends its waits (runUntil) at once.
 bool xdotool(const std::string& arguments);
 
 // The window system's stacking of the managed windows, bottom to top

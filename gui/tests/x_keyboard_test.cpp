@@ -1073,7 +1073,7 @@ TEST_F(XKeyboardTest, WindowsDraggedSmallerScrollAndShowWhereTheKeysAre) {
         QWidget* window = session_->windowOf(form);
         ASSERT_NE(window, nullptr) << "the window to drag is not shown";
         const double before = form.ScaleWidth();
-        EXPECT_TRUE(xdotool("windowsize " + std::to_string(window->winId()) + " " +
+        ASSERT_TRUE(xdotool("windowsize " + std::to_string(window->winId()) + " " +
                             std::to_string(width) + " " + std::to_string(height)));
         EXPECT_TRUE(runUntil([&] {
             return window->width() <= width && window->height() <= height &&

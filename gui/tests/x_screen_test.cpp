@@ -306,7 +306,7 @@ TEST_F(XScreenTest, AWindowLargerThanTheScreenStandsOnItAndScrollsToEveryControl
             return screen.contains(window->frameGeometry()) &&
                    (window->frameGeometry() != window->geometry()) == xManaged();
         })) << "the window stands on the screen with its frame";
-        EXPECT_TRUE(xdotool("key --clearmodifiers Tab"));
+        ASSERT_TRUE(xdotool("key --clearmodifiers Tab"));
         ASSERT_TRUE(runUntil([&] { return form->ActiveControl() == last.get(); }))
             << "Tab reached the far button";
         const QWidget* button = session_->viewOf(*last)->widget();
@@ -314,7 +314,7 @@ TEST_F(XScreenTest, AWindowLargerThanTheScreenStandsOnItAndScrollsToEveryControl
             const QRect seen(button->mapTo(button->window(), QPoint()), button->size());
             return button->window()->rect().contains(seen) && !button->visibleRegion().isEmpty();
         })) << "the far button scrolled into sight";
-        EXPECT_TRUE(xdotool("key --clearmodifiers space"));
+        ASSERT_TRUE(xdotool("key --clearmodifiers space"));
         EXPECT_TRUE(runUntil([&] { return pressed == 1; })) << "Space pressed it";
         forms::Unload(*form);
     }

@@ -424,11 +424,20 @@ SavedSequence saveSequence(const std::string& path, const std::string& rootName,
         noted->SetAttribute("TestID", std::to_string(element->TestID()));
         notes.push_back(note);
     }
+    std::string commentsLost;
     if (!keepCommentsOf.empty()) {
-        // A file that cannot be read again has no comments to give.
-        automation::skipOnError([&] { document->KeepComments(readWholeFile(keepCommentsOf)); });
+        try {
+            document->KeepComments(readWholeFile(keepCommentsOf));
+        } catch (...) {
+            commentsLost = "its comments were not kept: " + keepCommentsOf +
+                           " could not be read again (" + automation::currentError().description() +
+                           ")";
+        }
     }
     platform::SaveResult saved = document->SaveFileBy(path, options);
+    if (!commentsLost.empty()) {
+        saved.notKept.push_back(commentsLost);
+    }
     return {std::move(notes), saved.savedTo.string(), std::move(saved.notKept)};
 }
 

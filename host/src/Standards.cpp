@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include <automation/error.h>
+#include <automation/strings.h>
 
 #include "host/DataDocument.h"
 #include "host/ErrorReporter.h"
@@ -39,13 +40,9 @@ std::optional<double> presetNumber(const automation::Variant& preset) {
         return preset.toDouble();
     }
     if (preset.isString()) {
-        if (auto number = FormatService::TextToNumber(preset.toString())) {
-            return number;
-        }
-        try {
-            return preset.toDouble();
-        } catch (const automation::Error&) {
-        }
+        // A set value read back from a results file: written with the decimal separator of the
+        // locale it was saved in ("80.5" or "80,5"), read alike in every locale.
+        return FormatService::TextToNumber(automation::Replace(preset.toString(), ",", "."));
     }
     return std::nullopt;
 }

@@ -257,6 +257,28 @@ TEST_F(ContainerTest, ResultsKeepHowTheRunEndedWhichTestsEndedEarlyAndWhyNotEval
     EXPECT_TRUE(plain.run.notEvaluated.empty());
 }
 
+// The comments of a file that cannot be read again are not kept, and the save says so; a file
+// that reads gives its comments and nothing is told.
+TEST_F(ContainerTest, CommentsOfAFileThatCannotBeReadAgainAreToldNotKept) {
+    testing::TempFolder folder;
+    Sequence run;
+    run.elements = {sequence()};
+    const auto path = (folder / "t.xml").string();
+    const auto gone = (folder / "gone.xml").string();
+    const auto saved = saveSequence(path, kTemplateRoot, run, 0, {}, gone);
+    ASSERT_EQ(saved.notKept.size(), 1u);
+    EXPECT_TRUE(saved.notKept[0].starts_with("its comments were not kept: " + gone +
+                                             " could not be read again ("))
+        << saved.notKept[0];
+    std::string xml = testing::readFile(path);
+    const auto root = xml.find("<" + std::string(kTemplateRoot));
+    ASSERT_NE(root, std::string::npos) << xml;
+    xml.insert(root, "<!-- kept -->\n");
+    testing::writeFile(path, xml);
+    EXPECT_TRUE(saveSequence(path, kTemplateRoot, run, 0, {}, path).notKept.empty());
+    EXPECT_NE(testing::readFile(path).find("<!-- kept -->"), std::string::npos);
+}
+
 TEST_F(ContainerTest, StoredElementsThatCannotBeMadeAreLeftOutAndLogged) {
     DataDocument stored;
     stored.LoadXml(R"(<TestElement PlugIn="Fake" TestID="1">

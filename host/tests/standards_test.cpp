@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <automation/error.h>
+#include <automation/locale.h>
 
 #include "host/DataDocument.h"
 #include "host/HostErrors.h"
@@ -76,6 +77,38 @@ TEST(Evaluate, EachLimitFormPassesAtItsEdgesAndFailsBeyond) {
                      std::to_string(c.value));
         auto standard = standardWith(expected("ER kVp Avg", c.form, c.high, c.low));
         EXPECT_EQ(standard->Evaluate("ER kVp Avg", c.value, c.preset), c.status);
+    }
+}
+
+// A set value read back as text was written with the decimal separator of the locale it was
+// saved in: either reads alike in every locale, so the limits set against it are the same.
+TEST(Evaluate, ASetValueAsTextGivesTheSameLimitsInEveryLocale) {
+    const struct {
+        const char* preset;
+        float value;
+        std::int32_t status;
+    } cases[] = {
+        {"80.5", 85.5f, 1},
+        {"80.5", 85.51f, 2},
+        {"80,5", 85.5f, 1},
+        {"80,5", 85.51f, 2},
+        {"80,5", 75.5f, 1},
+        {"80,5", 75.49f, 2},
+        {" 80,5 ", 85.51f, 2},
+        {"-1,5", 3.5f, 1},
+        {"-1,5", 3.51f, 2},
+        // No number: a limit set against it judges nothing.
+        {"80,5,1", 1000.0f, 1},
+        {"1.234,5", 1000.0f, 1},
+    };
+    for (const char* locale : {"en_US.UTF-8", "de_DE.UTF-8"}) {
+        automation::ScopedLocale scoped(automation::LocaleSettings::fromName(locale));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(locale) + ": set value \"" + c.preset + "\", value " +
+                         std::to_string(c.value));
+            auto standard = standardWith(expected("ER kVp Avg", "X+Y", "5", "-5"));
+            EXPECT_EQ(standard->Evaluate("ER kVp Avg", c.value, std::string(c.preset)), c.status);
+        }
     }
 }
 

@@ -59,6 +59,12 @@ std::vector<std::string> invalidTargetFilters(std::uint32_t id) {
     }
     return names;
 }
+// The words for a device whose checks failed: told in the box with the others.
+std::string notChecked(const DetectorInfo& entry, const std::string& why) {
+    std::string name = "detector";
+    automation::skipOnError([&] { name = GetDetectorDisplayName(entry, 1); });
+    return name + ": the calibration could not be checked (" + why + ")";
+}
 }  // namespace
 
 void RunPostConnectChecks() {
@@ -99,7 +105,8 @@ void RunPostConnectChecks() {
             }
         } catch (...) {
             automation::recordIfFault();
-            // A failing step is left; the next device is checked.
+            // The next device is checked; this one's failure is told with the rest.
+            addTo(collected, notChecked(entry, automation::currentError().description()));
         }
     }
     if (!collected.empty()) {

@@ -1,4 +1,5 @@
 #include <automation/dates.h>
+#include <automation/error.h>
 #include <host/RegistryAccess.h>
 
 #include "InstrumentFixture.h"
@@ -294,6 +295,26 @@ TEST_F(PostConnectTest, OverdueCalibrationAndInvalidFiltersMakeOneFinalBox) {
                   "HalvexWD 1234 detector calibration over due.\r\nCalibration Date: 3/15/2026   "
                   "Calibration Due Date: 3/15/2027   \r\n\r\n" +
                   std::string(18, ' ') + "Target/Filter: Rh/Rh Invalid\r\n");
+}
+
+// A device whose checks fail is told in the final box, and the next device is still checked.
+TEST_F(PostConnectTest, ACheckThatFailsIsToldWithTheOthers) {
+    connected({detectorRecord(1, 1234), detectorRecord(4, 4321)}, {1, 4});
+    nr.NRGetNumberOfInvalidTargetFilters = [](std::uint32_t id) -> std::uint8_t {
+        if (id == 10001234) {
+            automation::raise(automation::err::kOverflow);
+        }
+        return 0;
+    };
+    automation::ScopedWallClock wall(automation::DateSerial(2027, 3, 18));
+    op->answerMessageBox(forms::answerOK);
+    RunPostConnectChecks();
+    ASSERT_EQ(op->messageBoxes().size(), 1u);
+    const std::string& prompt = op->messageBoxes()[0].prompt;
+    EXPECT_TRUE(prompt.starts_with("HalvexWD 1234: the calibration could not be checked ("))
+        << prompt;
+    EXPECT_NE(prompt.find("HalvexWD 4321 detector calibration over due."), std::string::npos)
+        << prompt;
 }
 
 TEST_F(PostConnectTest, AValidCalibrationShowsInvalidFiltersAtOnce) {

@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 
 #include <algorithm>
-#include <charconv>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string_view>
@@ -363,19 +363,20 @@ std::uint32_t timeoutValue(const std::string& value) {
 
 std::int32_t reportOptionsValue(const std::string& value) {
     constexpr std::int32_t kKnownBits = 2 | 4 | 8 | 16;
-    std::int32_t bits = 0;
-    const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), bits);
-    if (ec == std::errc::result_out_of_range && ptr == value.data() + value.size() &&
-        value.front() != '-') {
-        throw UsageError(
-            "--options takes the report's option bits, the sum of 2, 4, 8 and 16 (at "
-            "most " +
-            std::to_string(kKnownBits) + "); " + automation::quoted(value) + " is out of range");
-    }
-    if (ec != std::errc{} || ptr != value.data() + value.size() || bits < 0) {
+    const auto read = platform::readWholeNumber(value, std::numeric_limits<std::int32_t>::max());
+    if (!read) {
+        const bool digits = !value.empty() && value.find_first_not_of("0123456789") == value.npos;
+        if (digits) {
+            throw UsageError(
+                "--options takes the report's option bits, the sum of 2, 4, 8 and 16 "
+                "(at most " +
+                std::to_string(kKnownBits) + "); " + automation::quoted(value) +
+                " is out of range");
+        }
         throw UsageError("--options takes the report's option bits as a whole number from 0, not " +
                          automation::quoted(value));
     }
+    const auto bits = static_cast<std::int32_t>(*read);
     // A bit that prints nothing would be taken without a word for one that does.
     if ((bits & ~kKnownBits) != 0) {
         throw UsageError("--options takes the report's option bits, the sum of 2, 4, 8 and 16; " +

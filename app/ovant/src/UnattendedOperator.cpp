@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -53,6 +52,8 @@ namespace {
 constexpr std::uint32_t kMaxDelayMs = 3'600'000;
 // How often a window the script is done with is looked at while its test takes exposures.
 constexpr std::uint32_t kLeftOpenLookMs = 100;
+// The largest index or button number a script may name: digits alone, as every number of it.
+constexpr std::uint32_t kMostIndex = std::numeric_limits<std::int32_t>::max();
 
 struct Token {
     std::string text;
@@ -306,12 +307,12 @@ forms::Control* findControl(forms::ControlHost& form, const std::string& path) {
         std::string part = path.substr(start, dot == std::string::npos ? dot : dot - start);
         std::int32_t index = -1;
         if (const auto open = part.find('('); open != std::string::npos && part.back() == ')') {
-            const std::string digits = part.substr(open + 1, part.size() - open - 2);
-            const auto [ptr, ec] =
-                std::from_chars(digits.data(), digits.data() + digits.size(), index);
-            if (ec != std::errc{} || ptr != digits.data() + digits.size() || index < 0) {
+            const auto read = platform::readWholeNumber(
+                std::string_view(part).substr(open + 1, part.size() - open - 2), kMostIndex);
+            if (!read) {
                 return nullptr;
             }
+            index = static_cast<std::int32_t>(*read);
             part.resize(open);
         }
         control = host->Controls().find(part, index);
@@ -420,13 +421,12 @@ bool checkListItem(forms::ListView& list, const std::string& item) {
         return true;
     } catch (const automation::Error&) {
     }
-    std::int32_t index = 0;
-    const auto [ptr, ec] = std::from_chars(item.data(), item.data() + item.size(), index);
-    if (ec != std::errc{} || ptr != item.data() + item.size()) {
+    const auto index = platform::readWholeNumber(item, kMostIndex);
+    if (!index) {
         return false;
     }
     try {
-        list.operatorCheck(automation::Variant(index));
+        list.operatorCheck(automation::Variant(static_cast<std::int32_t>(*index)));
         return true;
     } catch (const automation::Error&) {
         return false;
@@ -442,13 +442,11 @@ bool chooseListItem(forms::ListControl& list, const std::string& item) {
             return true;
         }
     }
-    std::int32_t index = 0;
-    const auto [ptr, ec] = std::from_chars(item.data(), item.data() + item.size(), index);
-    if (ec != std::errc{} || ptr != item.data() + item.size() || index < 1 ||
-        index > list.ListCount()) {
+    const auto index = platform::readWholeNumber(item, kMostIndex);
+    if (!index || *index < 1 || *index > static_cast<std::uint32_t>(list.ListCount())) {
         return false;
     }
-    list.chooseItem(index - 1);
+    list.chooseItem(static_cast<std::int32_t>(*index) - 1);
     return true;
 }
 
@@ -491,9 +489,9 @@ bool pressable(const forms::Button& button) {
 // forms toolbar's by its key, or by index from 1 when the text is a whole number that is no
 // key. A button the toolbar has but does not show enabled is told apart from one it lacks.
 Press pressToolbarButton(forms::Control& control, const std::string& button) {
-    std::int32_t number = 0;
-    const auto [ptr, ec] = std::from_chars(button.data(), button.data() + button.size(), number);
-    const bool whole = ec == std::errc{} && ptr == button.data() + button.size();
+    const auto read = platform::readWholeNumber(button, kMostIndex);
+    const bool whole = read.has_value();
+    const auto number = static_cast<std::int32_t>(read.value_or(0));
     if (auto* testGuide = dynamic_cast<host::testguide::XTgToolbar*>(&control)) {
         const auto found = whole ? testGuide->Button(number) : nullptr;
         if (!found) {

@@ -234,6 +234,11 @@ TEST_F(CommandLine, ABadCommandLineIsNamedAndEveryDocumentedOneIsRead) {
         {"report r.xml --pdf q.pdf --options 99999999999", kExitUsage,
          "--options takes the report's option bits, the sum of 2, 4, 8 and 16 (at most 30); "
          "\"99999999999\" is out of range"},
+        // Digits alone, as --timeout: no sign, not even on 0, and no blank.
+        {"report r.xml --pdf q.pdf --options -0", kExitUsage,
+         "--options takes the report's option bits as a whole number from 0, not \"-0\""},
+        {"report r.xml --pdf q.pdf --options ' 2'", kExitUsage,
+         "--options takes the report's option bits as a whole number from 0, not \" 2\""},
         // "--option=" gives an empty value: the next word is never taken for it.
         {"run --timeout= 5 t.xml", kExitUsage, "--timeout needs a value, not an empty one"},
         {"run t.xml --results= rr.xml", kExitUsage,

@@ -360,7 +360,9 @@ TEST_F(Unattended, AStopIsNoFaultOfTheScript) {
 TEST_F(Unattended, AMissingControlIsToldWithTheNamesAScriptCanUse) {
     op->load(
         "window FTest click cmdNo\n"
-        "window FToolbar click isc.cmbUnit ; close\n",
+        "window FToolbar click isc.cmbUnit ; close\n"
+        "window FTest click cmdNav(-0)\n"
+        "window FTest click cmdNav(+1)\n",
         "s");
     const auto form = std::make_shared<FTest>();
     form->lvwDetector->Visible(false);  // hidden: not named
@@ -370,11 +372,21 @@ TEST_F(Unattended, AMissingControlIsToldWithTheNamesAScriptCanUse) {
     const auto window = std::make_shared<FToolbar>();
     holder->isc->Container(window.get());  // docked
     window->Show(forms::modal);
+    // An index is digits alone, as every number of a script: a sign names no control.
+    for (int time = 0; time < 2; ++time) {
+        const auto again = std::make_shared<FTest>();
+        again->lvwDetector->Visible(false);
+        again->Show(forms::modal);
+    }
+    const std::string names =
+        " (a script can name cmdNav(0), cmdNav(1), cmdOff, txtName); closed "
+        "as by its close box";
     EXPECT_THAT(op->problems(),
-                ElementsAre("s:1: the window FTest has no control cmdNo (a script can name "
-                            "cmdNav(0), cmdNav(1), cmdOff, txtName); closed as by its close box",
+                ElementsAre("s:1: the window FTest has no control cmdNo" + names,
                             "s:2: the window FToolbar has no control isc.cmbUnit (a script can "
-                            "name xtbToolbar, isc); closed as by its close box"));
+                            "name xtbToolbar, isc); closed as by its close box",
+                            "s:3: the window FTest has no control cmdNav(-0)" + names,
+                            "s:4: the window FTest has no control cmdNav(+1)" + names));
     forms::Unload(*holder);
 }
 

@@ -118,7 +118,8 @@ struct SavedSequence {
 // "NotSaved" note in its place and the rest is saved; the notes are returned (loadSequence
 // puts them in its log). Without it such an element raises errors::kElementNotSaved (or its
 // error) and nothing is written. keepCommentsOf names the file the sequence was loaded from:
-// its comments are saved in their places (DataDocument::KeepComments).
+// its comments are saved in their places (DataDocument::KeepComments); when it cannot be read
+// again, notKept says so.
 SavedSequence saveSequence(const std::string& path, const std::string& rootName,
                            const Sequence& sequence, std::int32_t flags,
                            const platform::AtomicSaveOptions& options = {},

@@ -413,6 +413,16 @@ std::optional<std::string> CTestCommon::RecordOfReading(const std::function<std:
     return record;
 }
 
+bool CTestCommon::StoredReading(CResultCommon& result, const std::string& record,
+                                std::int32_t kind) {
+    const bool stored =
+        ReadingTakenOrLogged([&] { result.StoreResult(record, kind); }, exposureIndex_, kLogSource);
+    if (!stored) {
+        run_.exposureDropped = true;
+    }
+    return stored;
+}
+
 void CTestCommon::kivo_DataReady(const DataReadings& readings) {
     if (run_.ignoreData) {
         return;
@@ -429,10 +439,9 @@ void CTestCommon::kivo_DataReady(const DataReadings& readings) {
         return BuildExposureRecord(*config, TestID(), exposure, run_.redoActive, StoredOf(result),
                                    readings);
     });
-    if (!record) {
+    if (!record || !StoredReading(*result, *record, 1)) {
         return;
     }
-    automation::skipOnError([&] { result->StoreResult(*record, 1); });
     result->Measuring(true);  // until the run has taken the whole exposure
     const auto runContext = runContext_.lock();
     automation::skipOnError([&] {
@@ -449,12 +458,11 @@ void CTestCommon::kivo_DataReady(const DataReadings& readings) {
 
 namespace {
 
-// Store, evaluate and show one record of the dosimeter or the mAs meter.
-void storeReading(CTestCommon& element, const std::shared_ptr<CResultCommon>& result,
-                  const std::shared_ptr<host::IRunContext>& runContext, TestGuideWindow* window,
-                  const std::string& record, std::int32_t kind, std::uint8_t exposure) {
+// Evaluate and show one stored record of the dosimeter or the mAs meter.
+void showReading(CTestCommon& element, const std::shared_ptr<CResultCommon>& result,
+                 const std::shared_ptr<host::IRunContext>& runContext, TestGuideWindow* window,
+                 std::uint8_t exposure) {
     const auto number = static_cast<std::uint8_t>(exposure + 1);
-    automation::skipOnError([&] { result->StoreResult(record, kind); });
     result->Measuring(true);
     automation::skipOnError([&] {
         result->UpdateStatus(element.shared_from_this(),
@@ -482,7 +490,9 @@ void CTestCommon::kivo_TestSWDataReady(const DosimeterReadings& readings) {
     if (!record) {
         return;
     }
-    storeReading(*this, result, runContext_.lock(), window_.get(), *record, 2, exposureIndex_);
+    if (StoredReading(*result, *record, 2)) {
+        showReading(*this, result, runContext_.lock(), window_.get(), exposureIndex_);
+    }
 }
 
 void CTestCommon::kivo_TestmAsDataReady(const MasReadings& readings) {
@@ -501,7 +511,9 @@ void CTestCommon::kivo_TestmAsDataReady(const MasReadings& readings) {
     if (TestID() == kRadioRepro) {
         automation::skipOnError([&] { trace::Trace(*record); });
     }
-    storeReading(*this, result, runContext_.lock(), window_.get(), *record, 3, exposureIndex_);
+    if (StoredReading(*result, *record, 3)) {
+        showReading(*this, result, runContext_.lock(), window_.get(), exposureIndex_);
+    }
 }
 
 void CTestCommon::kivo_DisplaySensorResetMsg(bool display) {

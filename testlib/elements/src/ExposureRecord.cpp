@@ -346,10 +346,11 @@ std::string BuildMasRecord(const CConfigCommon& config, std::int32_t testID, std
     return b.record;
 }
 
-std::optional<std::string> RecordOrLogged(const std::function<std::string()>& build,
-                                          std::uint8_t exposure, const std::string& source) {
+bool ReadingTakenOrLogged(const std::function<void()>& take, std::uint8_t exposure,
+                          const std::string& source) {
     try {
-        return build();
+        take();
+        return true;
     } catch (...) {
         const automation::Error error = automation::currentError();
         host::errorReporter().LogError(
@@ -358,8 +359,17 @@ std::optional<std::string> RecordOrLogged(const std::function<std::string()>& bu
                                   " could not be recorded (" + error.description() +
                                   "): the exposure does not count"),
             source);
+        return false;
+    }
+}
+
+std::optional<std::string> RecordOrLogged(const std::function<std::string()>& build,
+                                          std::uint8_t exposure, const std::string& source) {
+    std::optional<std::string> record;
+    if (!ReadingTakenOrLogged([&] { record = build(); }, exposure, source)) {
         return std::nullopt;
     }
+    return record;
 }
 
 std::string BuildExposureRecord(const CConfigCommon& config, std::int32_t testID,

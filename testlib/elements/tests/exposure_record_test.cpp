@@ -540,29 +540,37 @@ TEST_F(ExposureRecordTest, DosimeterAndMasMeterRecords) {
     EXPECT_EQ(fieldsOf(BuildMasRecord(config, 200, 0, false, store.view(), m)).size(), 5u);
 }
 
-// A record that cannot be built (memory ran out, an error of the run-time) gives none: the
-// host's error log names the exposure and that it does not count. A record that builds is
-// given as it is, and nothing is logged.
-TEST_F(ExposureRecordTest, ARecordThatCannotBeBuiltIsLoggedAndGivesNone) {
+// A record that cannot be built or that the result refuses to store (memory ran out, an error
+// of the run-time) gives none: the host's error log names the exposure and that it does not
+// count. A record that builds is given as it is, and nothing is logged.
+TEST_F(ExposureRecordTest, ARecordThatCannotBeBuiltOrStoredIsLoggedAndGivesNone) {
     const std::string source = "OvantHalvexTest.CTestRadioRepro";
     host::errorReporter().Clear();
     EXPECT_EQ(RecordOrLogged([] { return std::string("0,80"); }, 0, source), "0,80");
+    EXPECT_TRUE(ReadingTakenOrLogged([] {}, 0, source));
     EXPECT_TRUE(host::errorReporter().Entries().empty()) << host::errorReporter().Text();
     const std::function<std::string()> failing[] = {
         []() -> std::string { throw std::bad_alloc(); },
         []() -> std::string { automation::raise(automation::err::kOverflow); }};
-    for (const auto& build : failing) {
-        host::errorReporter().Clear();
-        EXPECT_EQ(RecordOrLogged(build, 2, source), std::nullopt);
-        const auto entries = host::errorReporter().Entries();
-        ASSERT_EQ(entries.size(), 1u) << host::errorReporter().Text();
-        EXPECT_FALSE(entries[0].raised);
-        EXPECT_EQ(entries[0].source, source);
-        EXPECT_TRUE(
-            entries[0].description.starts_with("a reading of exposure 3 could not be recorded ("))
-            << entries[0].description;
-        EXPECT_TRUE(entries[0].description.ends_with("): the exposure does not count"))
-            << entries[0].description;
+    for (const bool storing : {false, true}) {
+        for (const auto& build : failing) {
+            SCOPED_TRACE(storing ? "storing" : "building");
+            host::errorReporter().Clear();
+            if (storing) {
+                EXPECT_FALSE(ReadingTakenOrLogged([&] { build(); }, 2, source));
+            } else {
+                EXPECT_EQ(RecordOrLogged(build, 2, source), std::nullopt);
+            }
+            const auto entries = host::errorReporter().Entries();
+            ASSERT_EQ(entries.size(), 1u) << host::errorReporter().Text();
+            EXPECT_FALSE(entries[0].raised);
+            EXPECT_EQ(entries[0].source, source);
+            EXPECT_TRUE(entries[0].description.starts_with(
+                "a reading of exposure 3 could not be recorded ("))
+                << entries[0].description;
+            EXPECT_TRUE(entries[0].description.ends_with("): the exposure does not count"))
+                << entries[0].description;
+        }
     }
     host::errorReporter().Clear();
 }

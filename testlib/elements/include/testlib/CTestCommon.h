@@ -157,6 +157,9 @@ class CTestCommon : public CoreElement, public std::enable_shared_from_this<CTes
     // The record build makes of a reading of the exposure being taken; nothing when it raises:
     // the fault is logged and the exposure does not count (the run waits for it again).
     std::optional<std::string> RecordOfReading(const std::function<std::string()>& build);
+    // Whether the result stored the record (of the kind StoreResult takes); a refusal is logged
+    // and the exposure does not count, as a record that could not be built.
+    bool StoredReading(CResultCommon& result, const std::string& record, std::int32_t kind);
     void FinishRun();
     void Navigate(std::int32_t status);
     void GiveDetailsLines();

@@ -14,9 +14,15 @@ namespace testlib {
 
 class CConfigCommon;
 
+// Runs take, one step of taking a reading of the exposure at index exposure (building its
+// record, the result storing it); false when it raises. The fault is then logged in the host's
+// error log under source, naming the exposure and that it does not count.
+bool ReadingTakenOrLogged(const std::function<void()>& take, std::uint8_t exposure,
+                          const std::string& source);
+
 // The record build makes of a reading of the exposure at index exposure; nothing when it
-// raises. The fault is then logged in the host's error log under source, naming the exposure
-// and that it does not count: no record stands in for readings that were not recorded.
+// raises, logged as ReadingTakenOrLogged logs it: no record stands in for readings that were not
+// recorded.
 std::optional<std::string> RecordOrLogged(const std::function<std::string()>& build,
                                           std::uint8_t exposure, const std::string& source);
 
