@@ -120,8 +120,8 @@ void ExposureProgress::tellLongWait() {
 void ExposureProgress::performing(const std::shared_ptr<host::ITestElement>& element) {
     look();
     // A test left with fewer exposures than it asks for says so as it is left: its lines so far
-    // read as if more were coming. One the operator marked not applicable keeps no exposure
-    // (its count would read 0): the summary tells the mark.
+    // read as if more were coming. One the operator marked not applicable tells no count: the
+    // summary tells the mark.
     if (element_ && toldExposure_ && stored_ < planned_ &&
         verdictOf(*element_).status != host::kStatusNotApplicable) {
         std::string title = "Test " + std::to_string(element_->TestID());

@@ -2015,6 +2015,39 @@ TEST_F(Job, ATemplatePrintsItsConfigurations) {
         0);
 }
 
+// Test 300's adjacency prints as the configuration reads it, and one that does not read as
+// written, "(does not read)", as every other value that does not read: never as the "No" it
+// counts as.
+TEST_F(Job, AnAdjacencyThatDoesNotReadPrintsAsWritten) {
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const struct {
+        const char* written;
+        const char* printed;  // the exposure's row; a cell too narrow for it breaks the words
+        int exit;
+    } cases[] = {{"1", "Yes Small 12.5\n", 0},
+                 {"0", "No Small 12.5\n", 0},
+                 {"yes", "yes (does not Small 12.5\nread)", 1},
+                 {"2", "2 (does not read) Small 12.5\n", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        writeFile(file("a.xml"),
+                  std::string("<TestTemplate><TestElement PlugIn=\"Halvex\" TestID=\"300\">"
+                              "<Configuration><PlugInData PlugIn=\"Halvex\"><NumberOfExposures>3"
+                              "</NumberOfExposures><MachineKV>80</MachineKV><MachinemAs0>10"
+                              "</MachinemAs0><MachinemAs1>12.5</MachinemAs1><MachinemAs2>16"
+                              "</MachinemAs2><MachineAdjacent1>") +
+                      c.written +
+                      "</MachineAdjacent1><MachineAdjacent2>1</MachineAdjacent2></PlugInData>"
+                      "</Configuration></TestElement></TestTemplate>\n");
+        ASSERT_EQ(ovant("report '" + file("a.xml") + "' --pdf '" + file("a.pdf") + "'"), c.exit)
+            << output();
+        const std::string text = pdfText(file("a.pdf"), file("a.txt"));
+        EXPECT_THAT(text, HasSubstr(c.printed)) << text;
+        EXPECT_THAT(text, HasSubstr("Yes Small 16\n")) << text;
+        EXPECT_EQ(text.find("(does not") == std::string::npos, c.exit == 0) << text;
+    }
+}
+
 // Every way a run can end keeps what was measured and says what happened: the stored
 // exposures, the summary's lines (the group's first), what the standard error says why, the
 // outcome and the exit code. Rows without exposures need no detector.

@@ -196,6 +196,80 @@ TEST_F(ReportJob, FailedRowsPrintUnderTheirOwnExposures) {
     });
 }
 
+// A failed row prints with its mark whatever the options: without the limit columns (0, 16,
+// 24) the mark stands in its own place, beside the same rows as with them.
+TEST_F(ReportJob, AFailedRowKeepsItsMarkWhateverTheOptions) {
+    const std::string results = file("failed-rows.results.xml");
+    runJob("failed-rows", results);
+    const auto marked = [&](int options) {
+        const std::string pdf = file("o.pdf");
+        EXPECT_EQ(ovant("report '" + results + "' --pdf '" + pdf + "' --options " +
+                        std::to_string(options)),
+                  kExitTestsFailed)
+            << output();
+        EXPECT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + file("o.txt") + "'").c_str()),
+                  0);
+        const std::string text = readFile(file("o.txt"));
+        Items failed;
+        for (const std::string heading : {"Linearity: fail", "Reproducibility: fail"}) {
+            for (const std::string& row : resultTable(text, heading)) {
+                if (row.ends_with(" x")) {
+                    const std::string caption = row.substr(0, row.size() - 2);
+                    failed.push_back(heading + " " + caption.substr(0, caption.find(" (")));
+                }
+            }
+        }
+        return failed;
+    };
+    const Items withLimits = marked(2);
+    EXPECT_EQ(withLimits, (Items{"Linearity: fail CL", "Reproducibility: fail Exposure"}));
+    for (const int options : {0, 16, 24}) {
+        EXPECT_EQ(marked(options), withLimits) << "--options " << options;
+    }
+}
+
+// What a person wrote beside a test's own status prints under its heading, as written, as
+// words beside a row's status print under the row; the report ends as the run did, without a
+// word of judging again. The run's own statuses carry no such line.
+TEST_F(ReportJob, WordsBesideATestsOwnStatusPrintUnderItsHeading) {
+    const std::string results = file("failed-rows.results.xml");
+    runJob("failed-rows", results);
+    const std::string stored = readFile(results);
+    ASSERT_EQ(ovant("report '" + results + "' --pdf '" + file("s.pdf") + "'"), kExitTestsFailed)
+        << output();
+    EXPECT_THAT(testing::pdfText(file("s.pdf"), file("s.txt")),
+                ::testing::Not(::testing::HasSubstr("beside its status")));
+    const struct {
+        const char* heading;
+        std::size_t result;  // the n-th (from 0) test's result item
+    } cases[] = {{"300 Linearity: fail", 0}, {"100 Reproducibility: fail", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heading);
+        std::string edited = stored;
+        auto at = edited.find("<ResultItem");
+        for (std::size_t n = 0; n < c.result && at != std::string::npos; ++n) {
+            at = edited.find("<ResultItem", at + 1);
+        }
+        const std::string status = "<Status Code=\"2\"></Status>";
+        at = edited.find(status, at);
+        ASSERT_NE(at, std::string::npos) << stored;
+        edited.replace(at, status.size(),
+                       "<Status Code=\"2\">checked by JS, tube to be replaced</Status>");
+        host::testing::writeFile(file("s.results.xml"), edited);
+        ASSERT_EQ(ovant("report '" + file("s.results.xml") + "' --pdf '" + file("s.pdf") + "'"),
+                  kExitTestsFailed)
+            << output();
+        EXPECT_THAT(output(), ::testing::Not(::testing::HasSubstr("Judged again"))) << output();
+        std::string text = testing::pdfText(file("s.pdf"), file("s.txt"));
+        text = std::regex_replace(text, std::regex(" +"), " ");
+        EXPECT_THAT(
+            text, ::testing::HasSubstr(std::string(c.heading) +
+                                       "\n Written beside its status: \"checked by JS, tube to be "
+                                       "replaced\"\n"))
+            << text;
+    }
+}
+
 // The judged-rows job: a linearity judged by "ER Adjacent" alone prints every coefficient,
 // the two judged ones with their limits; the mammography kVp accuracy, whose readings no
 // limit judges and the grid hid, prints its calculations and no bare "Exposure n"; the

@@ -651,7 +651,7 @@ TEST_F(RunEnd, AGroupWithATestLeftNotEvaluatedDoesNotPass) {
 // fail, as its group judges it: the group and the run pass (exit 0), and the summary says the
 // mark came after a failure, with what it did to the verdict. The results keep what it
 // measured beside the mark, and their PDF says the failure beside "not applicable", without
-// a word on reading them back.
+// a word on reading them back; neither tells the marked test's exposures as a count short.
 TEST_F(RunEnd, ATestMarkedNotApplicableAfterItFailedIsSaidSo) {
     ASSERT_EQ(ovant("setup"), 0) << output();
     // One exposure more than the tests take: one that comes before the second test measures
@@ -703,6 +703,18 @@ TEST_F(RunEnd, ATestMarkedNotApplicableAfterItFailedIsSaidSo) {
     EXPECT_THAT(pdf, HasSubstr("100 Reproducibility: pass\n")) << pdf;
     EXPECT_THAT(pdf, HasSubstr("100 Reproducibility: not applicable; it failed its limits")) << pdf;
     EXPECT_THAT(output(), Not(HasSubstr("Judged again"))) << output();
+    // The mark tells no count, in the run as in its report: it took every exposure it asks
+    // for, and each was told as it was taken.
+    for (const std::string& said : {run.all, pdf}) {
+        EXPECT_THAT(said, Not(HasSubstr(" took "))) << said;
+        EXPECT_THAT(said, Not(HasSubstr("not complete"))) << said;
+    }
+    std::size_t told = 0;
+    for (auto at = run.all.find("  exposure 1 of 1  "); at != std::string::npos;
+         at = run.all.find("  exposure 1 of 1  ", at + 1)) {
+        ++told;
+    }
+    EXPECT_EQ(told, 2u) << run.all;
 }
 
 // What could lose a whole run or wait without a word, through the built programs: a results

@@ -40,13 +40,17 @@ struct ResultVerdict {
     std::string why;  // what was left unjudged, or judged without limits, beside its status
     // Marked not applicable by the operator over exposures whose rows failed their limits.
     bool failedBeforeMarked = false;
+    // What a person wrote beside the test's own status, as written: no reason its rows give.
+    std::string written;
 };
 
 // Whether a test judged whole took fewer exposures than it asks for (none, in results of a
 // run that completed that store none of it): it is not complete, whatever its rows gave. So far
-// (while it measures) every test is short of some.
+// (while it measures) every test is short of some. One the operator marked not applicable tells
+// no count: the mark is its verdict, whatever it took.
 inline bool notComplete(const ResultVerdict& verdict) {
-    return verdict.whole && verdict.exposures < verdict.planned;
+    return verdict.status != kStatusNotApplicable && verdict.whole &&
+           verdict.exposures < verdict.planned;
 }
 
 // "not complete: 2 of 3 exposures", as the result's reasons, the run's summary and the report

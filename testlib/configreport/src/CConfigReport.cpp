@@ -296,7 +296,7 @@ class ExposureTablePrinter {
 constexpr const char* kDoseUnitNotRead = "not known (its dose unit does not read)";
 
 // A choice that did not read prints as written, never the value taken in its place.
-std::string asWritten(const CConfigCommon& config, const char* key, std::string shown) {
+std::string asWritten(const CConfigCommon& config, std::string_view key, std::string shown) {
     const CConfigCommon::UnreadValue* unread = config.NotRead(key);
     return unread != nullptr ? host::escapeReportText(unread->text) + " (does not read)" : shown;
 }
@@ -798,9 +798,11 @@ void CConfigCommon::PrintRadioLinearityTable(host::IReport& report) const {
     table.row = [&](std::int32_t i) {
         std::string adjacent;
         if (i > 0) {
-            adjacent = codeIsOne(exposureText(ExposureAdjacent, i))
-                           ? spaces(8) + T(report, "22240::Yes")
-                           : spaces(9) + T(report, "22241::No");
+            // One that did not read prints as written, never as what it counts as.
+            adjacent = asWritten(*this, exposureKeyOf(ExposureAdjacent) + std::to_string(i),
+                                 codeIsOne(exposureText(ExposureAdjacent, i))
+                                     ? spaces(8) + T(report, "22240::Yes")
+                                     : spaces(9) + T(report, "22241::No"));
         }
         return cellsRow(
             {adjacent,

@@ -506,12 +506,13 @@ std::string CMeasurement::GetReportRow(const std::shared_ptr<host::IReport>& rep
             }
         }
         const std::string plain = "|" + desc + "|" + preset + "|" + value + "|";
-        row = plain + unit + ";";
+        const std::string failedCell =
+            "||{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 " + std::string("\xC3\xBB") + "}";
+        // Without the limit columns a failed row keeps its mark, in its own place.
+        row = plain + unit + (status_ == host::kStatusFail ? "|||" + failedCell : "") + ";";
         if ((options & 2) == 0) {
             return;
         }
-        const std::string failedCell =
-            "||{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 " + std::string("\xC3\xBB") + "}";
         // Beside no standard: the limit and standard cells stay empty, a mark still stands in
         // its column. Meant to be judged and not: no limits, and "not judged" where the judging
         // standard would stand (the mark column is too narrow for words; why stands under the

@@ -503,14 +503,14 @@ void CResultCommon::judgeOnWhatWasJudged(const std::shared_ptr<host::ITestElemen
 host::ResultVerdict CResultCommon::Verdict() const {
     host::ResultVerdict verdict;
     verdict.status = status_;
-    // The exposures it keeps; a result not applicable counts none: the operator's mark stands
-    // in their place, and says whether they had failed.
+    // The exposures it keeps, also those a mark of not applicable came after (each was taken,
+    // and its progress told); the mark says whether they had failed.
     for (const auto& snapshot : snapshots_) {
         if (!snapshot) {
             break;
         }
+        ++verdict.exposures;
         if (status_ != host::kStatusNotApplicable) {
-            ++verdict.exposures;
             continue;
         }
         for (const auto& row : *snapshot) {
@@ -531,6 +531,7 @@ host::ResultVerdict CResultCommon::Verdict() const {
     verdict.rowsUnjudged = rowsUnjudged_ || (reasonCount_ == 0 && !statusText_.empty());
     verdict.idleLimits = idleLimits_;
     verdict.why = statusText_;
+    verdict.written = writtenBesideStatus_;
     return verdict;
 }
 
@@ -1629,6 +1630,8 @@ void CResultCommon::JudgeAgain(const std::shared_ptr<host::ITestElement>& owner,
                            automation::quoted(host::statusText(status_)));
         }
     }
+    // Words stored beside the status that its rows do not give are a person's: they stay.
+    writtenBesideStatus_ = storedText == statusText_ ? std::string() : storedText;
     BuildServiceRecord(owner ? owner->Filter() : nullptr);
     if (!log) {
         return;

@@ -237,6 +237,7 @@ void CResultCommon::Load(const std::shared_ptr<host::IDataElement>& node,
             }
             comment_.clear();
             statusText_.clear();
+            writtenBesideStatus_.clear();
             statusStoredAt_.clear();
             statusRead_ = false;
             status_ = host::kStatusNotEvaluated;

@@ -470,8 +470,8 @@ TEST_P(Measurement, ReportRows) {
 }
 
 // A row prints the limits that judged it and only their standards, a failed row its mark in
-// the mark column whenever limits print (also when no standard judged it or none was printed),
-// beside each standard whose limits it breaks,
+// the mark column whatever the options (also when no standard judged it or none was printed,
+// and with the limit columns left out), beside each standard whose limits it breaks,
 // and a row meant to be judged and left unjudged no limits and "not judged" in the standard's cell.
 TEST_P(Measurement, ReportRowsShowWhatJudgedThem) {
     const std::string mark = "||{{\\fonttbl{\\f0\\fcharset2 Wingdings}}\\f0\\fs18 \xC3\xBB}";
@@ -583,7 +583,36 @@ TEST_P(Measurement, ReportRowsShowWhatJudgedThem) {
          2,
          {nullptr},
          "OL|KV|||{\\i over range}" + mark + ";"},
-        {"failed, no limits asked for", "HVL", "OL", 2, {}, false, 0, {site, nullptr}, "OL|KV;"},
+        // Without the limit columns a failed row keeps its mark, in its own place.
+        {"failed, no limits asked for",
+         "HVL",
+         "OL",
+         2,
+         {},
+         false,
+         0,
+         {site, nullptr},
+         "OL|KV|||" + mark + ";"},
+        {"failed by a limit, no limits asked for",
+         "ER Adjacent",
+         "0.11",
+         2,
+         {site},
+         false,
+         0,
+         {site, nullptr},
+         "0.11|KV|||" + mark + ";",
+         {site}},
+        {"failed by a limit, only what failed asked for",
+         "ER Adjacent",
+         "0.11",
+         2,
+         {site},
+         false,
+         16,
+         {site, nullptr},
+         "0.11|KV|||" + mark + ";",
+         {site}},
         {"passed, judged by no standard",
          "HVL",
          "2.8",

@@ -1270,7 +1270,9 @@ TEST_P(Result, AMarkOfNotApplicableKeepsWhatWasMeasured) {
         e.result->UpdateAllStatus(e.owner, e.limits->Standards(), true);
         EXPECT_EQ(e.result->Status(), 3);
         EXPECT_EQ(e.result->Verdict().failedBeforeMarked, c.failed);
-        EXPECT_EQ(e.result->Verdict().exposures, 0);  // the mark stands in their place
+        // Each exposure it took counts, and the mark tells no count short of them.
+        EXPECT_EQ(e.result->Verdict().exposures, n);
+        EXPECT_FALSE(host::notComplete(e.result->Verdict()));
         auto doc = std::make_shared<host::DataDocument>();
         doc->RootElement(e.result->Save(doc));
         std::string xml = doc->XmlText();
@@ -1287,6 +1289,9 @@ TEST_P(Result, AMarkOfNotApplicableKeepsWhatWasMeasured) {
         EXPECT_EQ(loaded.result->Status(), c.readBack);
         EXPECT_EQ(loaded.result->StoredExposureCount(), n);
         EXPECT_EQ(loaded.result->Verdict().failedBeforeMarked, c.failed && c.readBack == 3);
+        if (c.readBack == 3) {
+            EXPECT_FALSE(host::notComplete(loaded.result->Verdict()));
+        }
         const std::vector<std::string> told = notesStartingAs(*log, c.told);
         ASSERT_EQ(told.size(), c.told.size());
     }

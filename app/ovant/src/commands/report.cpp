@@ -160,9 +160,16 @@ void printElements(host::report::PdfReport& pdf, const std::shared_ptr<host::IRe
             } else if (const JudgedNote note = judgedNote(*element); !note.why.empty()) {
                 said = (note.rowsUnjudged ? "Rows not judged: " : "How it was judged: ") + note.why;
             }
-            if (!said.empty()) {
-                printTable(pdf, "<+2400|<+8400;", "",
-                           "|" + cell(automation::clipped(said, kMostReasonCharacters)) + ";");
+            std::string body =
+                said.empty() ? ""
+                             : "|" + cell(automation::clipped(said, kMostReasonCharacters)) + ";";
+            // What a person wrote beside the test's own status stands under it, as written.
+            if (const std::string written = verdictOf(*element).written; !written.empty()) {
+                body +=
+                    "|" + cell("Written beside its status: " + automation::quoted(written)) + ";";
+            }
+            if (!body.empty()) {
+                printTable(pdf, "<+2400|<+8400;", "", body);
             }
         }
         if (const auto container = std::dynamic_pointer_cast<host::ITestContainer>(element)) {

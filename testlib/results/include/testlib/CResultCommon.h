@@ -454,6 +454,8 @@ class CResultCommon : public host::IResultData,
     std::uint8_t currentExposure_ = 0;
     std::int32_t status_ = host::kStatusNotEvaluated;
     std::string statusText_;
+    // What a person wrote beside the stored status: words its rows, judged again, do not give.
+    std::string writtenBesideStatus_;
     // What the last judgement over the rows found, beside the status and its text.
     bool limitJudged_ = false;
     bool measuring_ = false;
