@@ -257,12 +257,23 @@ constexpr const char* kJudgedByNoLimit = "no limit of the selected standards jud
 // The most reasons a result's status text names; the rest are counted.
 constexpr std::size_t kMostReasons = 3;
 
-// Whether a limit of the standard bounds the rate of some exposure of test 700.
-bool boundsAnExposureRate(const host::IStandard& standard) {
+// Keys a test judges by one limit each of several alike: test 700's rate of each exposure, test
+// 300's coefficient by its adjacency. A standard that bounds one of them and not another lacks
+// the other's limit.
+bool ofOneKind(std::int32_t testID, const std::string& key) {
+    return (testID == kFluoroExposureRate && IsMaxExposureRateKey(key)) ||
+           (testID == kRadioLinearity && linearityKey(key));
+}
+
+// Whether a limit of the standard bounds a key of the kind of key (ofOneKind).
+bool boundsOneOfKind(std::int32_t testID, const std::string& key, const host::IStandard& standard) {
+    if (!ofOneKind(testID, key)) {
+        return false;
+    }
     const auto results = standard.ExpectedResults();
     for (std::int32_t i = 1; results && i <= results->Count(); ++i) {
         const auto expected = results->Item(i);
-        if (expected && IsMaxExposureRateKey(expected->Key()) &&
+        if (expected && ofOneKind(testID, expected->Key()) &&
             (expected->HasLimit(0) || expected->HasLimit(1))) {
             return true;
         }
@@ -748,11 +759,12 @@ RowJudgement CResultCommon::judgementOf(
                 return;
             }
             const host::Standard::Judging judging = meantFor(standard);
-            // Test 700 judges each exposure's rate by a limit of its own: a standard that bounds
-            // another exposure's rate and not this one's was meant to judge it all the same.
-            if (!judging.meant && testID_ == kFluoroExposureRate && IsMaxExposureRateKey(key) &&
-                boundsAnExposureRate(*standard)) {
-                meant = true;
+            // A standard that bounds another row of its kind and not this one lacks its limit,
+            // told beside what another judged. Test 700 judges each exposure's rate by a limit
+            // of its own: the standard was meant to judge it all the same. Test 300's adjacency
+            // chooses the coefficient's limits: one may bound only one kind.
+            if (!judging.meant && boundsOneOfKind(testID_, key, *standard)) {
+                meant = meant || testID_ == kFluoroExposureRate;
                 judgement.lacking.push_back(standard);
                 return;
             }
