@@ -476,8 +476,9 @@ TEST_F(ReadBack, ALimitThatJudgesNothingIsNamedOnThePaper) {
 // What judged a row, edited by hand in the results, is told and judges nothing: the selected
 // standard renamed or given another ID in the selection leaves the limits saved under its old
 // name judging no row (none printed beside one, no mark), as the same edit of the element's
-// limits does. Each is told as "Judged again", and the report ends 1.
-TEST_F(ReadBack, AnEditedSelectionJudgesNothing) {
+// limits does; a row's unit that is not its key's leaves it judged by no limit (they are in
+// its key's unit). Each is told as "Judged again", and the report ends 1.
+TEST_F(ReadBack, AnEditedSelectionOrUnitJudgesNothing) {
     const std::filesystem::path job = kReadBackJobs / "kvp-accuracy";
     ASSERT_EQ(ovant("setup"), 0) << output();
     const std::string results = file("kvp.results.xml");
@@ -509,6 +510,11 @@ TEST_F(ReadBack, AnEditedSelectionJudgesNothing) {
          "\"%kVp Avg. Error\" of test 200 in exposure 3", "not evaluated", false},
         {"other ID", selected, "<Standard ID=\"OWN2\" Name=\"kVp within 5 percent\" Flags", false,
          "The stored status \"fail\" of test 200", "not evaluated", false},
+        {"unit of a row no limit judges", "<Unit>23012::mR</Unit>", "<Unit>23012::R</Unit>", false,
+         "The stored unit \"R\" of \"Exposure\" of test 200 in exposure 1", "fail", true},
+        {"unit of a judged row", "<Unit>%</Unit>", "<Unit>22200::KV</Unit>", true,
+         "The stored unit \"KV\" of \"%kVp Avg. Error\" of test 200 in exposure 3", "not evaluated",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -257,6 +257,13 @@ constexpr const char* kJudgedByNoLimit = "no limit of the selected standards jud
 // The most reasons a result's status text names; the rest are counted.
 constexpr std::size_t kMostReasons = 3;
 
+// A unit as printed: the text of its key ("23012::mR" prints "mR").
+std::string shownUnit(const std::string& unit) {
+    const std::string text = HalvexText(unit);
+    const auto at = unit.find("::");
+    return !text.empty() ? text : at == std::string::npos ? unit : unit.substr(at + 2);
+}
+
 // Keys a test judges by one limit each of several alike: test 700's rate of each exposure, test
 // 300's coefficient by its adjacency. A standard that bounds one of them and not another lacks
 // the other's limit.
@@ -772,6 +779,13 @@ RowJudgement CResultCommon::judgementOf(
                 return;
             }
             meant = true;
+            if (row.KeyUnit()) {
+                judgement.why = "its stored unit " + automation::quoted(shownUnit(row.Unit())) +
+                                " is not its key's, " +
+                                automation::quoted(shownUnit(*row.KeyUnit())) +
+                                ", the unit its limits are in";
+                return;
+            }
             if (text.empty()) {
                 return;
             }
@@ -1458,6 +1472,20 @@ void tellSetValueAgain(CMeasurement& row, const std::string& caption, const CMea
     row.PresetValue(set);
 }
 
+// A row's stored unit is the one its key and the test's settings give: one edited apart is
+// told, printed as stored, and judged by no limit (those are in the key's unit).
+void tellUnitAgain(CMeasurement& row, const std::string& of, const std::string& unit,
+                   std::size_t exposure, std::vector<std::string>& told) {
+    if (row.NotStored() || row.Unit() == unit) {
+        return;
+    }
+    told.push_back("The stored unit " + automation::quoted(shownUnit(row.Unit())) + " of " + of +
+                   " in exposure " + std::to_string(exposure + 1) + row.StoredAt() +
+                   " is not its key's, " + automation::quoted(shownUnit(unit)) +
+                   ": it is printed as stored, and no limit judges it");
+    row.KeyUnit(unit);
+}
+
 }  // namespace
 
 void CResultCommon::computeAgain(const std::shared_ptr<host::ITestElement>& owner,
@@ -1517,6 +1545,8 @@ void CResultCommon::computeAgain(const std::shared_ptr<host::ITestElement>& owne
             if (!(computedRow(row.Key()) || copied) || progress || row.Unread() ||
                 overOneReading(row, static_cast<std::uint8_t>(e + 1), ownConfig.get()) ||
                 sameValue(row.Value(), value)) {
+                tellUnitAgain(row, captionOf(row) + " of test " + std::to_string(testID_),
+                              again->Item(i)->Unit(), e, told);
                 continue;
             }
             told.push_back("The stored value " + automation::quoted(valueText(row.Value())) +
