@@ -121,6 +121,27 @@ void noteMisspelledStandards(const std::vector<std::shared_ptr<ITestElement>>& e
     }
 }
 
+// A result names the standards that judged it ("JudgedBy"), the run's selection: one its
+// results do not select (their selection edited) judges nothing read back, as limits of a
+// standard that is not the selected one judge nothing. Its entry is set aside before the
+// element reads it.
+void keepJudgedBySelected(IDataElement& node, const IStandardCollection& selected) {
+    const auto result = node.FindChild("ResultItem", 0);
+    const auto judgedBy = result ? result->FindChild("JudgedBy", 0) : nullptr;
+    for (const auto& standard : judgedBy ? childElements(*judgedBy, "Standard")
+                                         : std::vector<std::shared_ptr<IDataElement>>{}) {
+        bool chosen = false;
+        for (std::int32_t i = 1; i <= selected.Count() && !chosen; ++i) {
+            const auto wanted = selected.Item(i);
+            chosen = wanted && wanted->ID() == standard->GetAttribute("ID") &&
+                     wanted->Name() == standard->GetAttribute("Name");
+        }
+        if (!chosen) {
+            standard->Name("NotSelected");
+        }
+    }
+}
+
 // A time of the run record as runs write it: local, "YYYY-MM-DD HH:MM:SS", a day of the calendar.
 bool readsAsRunTime(const std::string& text) {
     static const std::regex form("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
@@ -246,7 +267,11 @@ Sequence loadSequence(const std::string& path, const std::string& rootName,
     // A run that completed stored a result for each test it ran: a test stored without one is
     // read as a result that stores none of its exposures (its plug-in tells it not complete).
     const bool completed = sequence.run.outcome == RunOutcome::completed;
+    const bool selection = rootName == kResultsRoot && root->FindChild(kSelectedStandards, 0);
     forEachStoredElement(*root, [&](IDataElement& node) {
+        if (selection) {
+            keepJudgedBySelected(node, *sequence.selectedStandards);
+        }
         // A test the operator skipped keeps no result, as its run left it.
         const bool skipped = !node.GetAttribute(kSkipped).empty();
         if (skipped) {

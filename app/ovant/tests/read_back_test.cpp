@@ -473,6 +473,69 @@ TEST_F(ReadBack, ALimitThatJudgesNothingIsNamedOnThePaper) {
     }
 }
 
+// What judged a row, edited by hand in the results, is told and judges nothing: the selected
+// standard renamed or given another ID in the selection leaves the limits saved under its old
+// name judging no row (none printed beside one, no mark), as the same edit of the element's
+// limits does; a row's unit that is not its key's leaves it judged by no limit (they are in
+// its key's unit). Each is told as "Judged again", and the report ends 1.
+TEST_F(ReadBack, AnEditedSelectionOrUnitJudgesNothing) {
+    const std::filesystem::path job = kReadBackJobs / "kvp-accuracy";
+    ASSERT_EQ(ovant("setup"), 0) << output();
+    const std::string results = file("kvp.results.xml");
+    {
+        const Simulator simulator(binaries_, (job / "exposures.txt").string());
+        ASSERT_TRUE(simulator.ready());
+        ASSERT_EQ(ovant("run '" + (job / "kvp-accuracy.xml").string() + "' --operator '" +
+                        (job / "operator.txt").string() + "' --results '" + results + "'"),
+                  kExitTestsFailed)
+            << output();
+    }
+    const std::string stored = readFile(results);
+    const std::string limits = "5 -5 kVp within 5 percent";
+    std::string text;
+    ASSERT_EQ(report(results, text), kExitTestsFailed) << output();
+    ASSERT_THAT(text, HasSubstr(limits));
+    const std::string selected = "<Standard ID=\"OWN\" Name=\"kVp within 5 percent\" Flags";
+    struct Case {
+        const char* name;
+        std::string from;  // its first stored text (its last where last)
+        std::string to;
+        bool last;
+        const char* told;
+        const char* heading;
+        bool limitsPrint;
+    };
+    const Case cases[] = {
+        {"renamed", selected, "<Standard ID=\"OWN\" Name=\"kVp within 6 percent\" Flags", false,
+         "\"%kVp Avg. Error\" of test 200 in exposure 3", "not evaluated", false},
+        {"other ID", selected, "<Standard ID=\"OWN2\" Name=\"kVp within 5 percent\" Flags", false,
+         "The stored status \"fail\" of test 200", "not evaluated", false},
+        {"unit of a row no limit judges", "<Unit>23012::mR</Unit>", "<Unit>23012::R</Unit>", false,
+         "The stored unit \"R\" of \"Exposure\" of test 200 in exposure 1", "fail", true},
+        {"unit of a judged row", "<Unit>%</Unit>", "<Unit>22200::KV</Unit>", true,
+         "The stored unit \"KV\" of \"%kVp Avg. Error\" of test 200 in exposure 3", "not evaluated",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string edited = stored;
+        const auto at = c.last ? edited.rfind(c.from) : edited.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        edited.replace(at, c.from.size(), c.to);
+        writeFile(file("edited.xml"), edited);
+        EXPECT_EQ(report(file("edited.xml"), text), kExitFailed) << output();
+        EXPECT_THAT(output(), HasSubstr("Judged again: " + std::string(c.told)));
+        EXPECT_THAT(text, HasSubstr("kVp Accuracy: " + std::string(c.heading) + "\n"));
+        EXPECT_THAT(text, HasSubstr("Judged again"));
+        // No mark stands beside a row no limit judged: the one left is exposure 3's, where
+        // its limits print.
+        EXPECT_EQ(text.find("\xE2\x9C\x97") != std::string::npos, std::string(c.heading) == "fail");
+        if (!c.limitsPrint) {
+            EXPECT_THAT(text, Not(HasSubstr(limits)));
+        }
+    }
+}
+
 // A standard deviation over one reading is none: tests 900 and 1100 of one exposure store it,
 // and print it, empty and not judged, as a coefficient of variation over one; a record holding 0
 // and "pass" there, as an earlier build stored it, reads back with its run's exit code and no

@@ -629,6 +629,13 @@ const TemplateMistake kTemplateMistakes[] = {
      "other exposures, not this one's",
      kExitOK, "", false, "\nrun ended: 1 test measured and not evaluated; results saved to ",
      "Exposure Rate 0.274914 R/sec not judged\n"},
+    // A second standard bounding only the other adjacency's coefficient is told beside the
+    // coefficients the first judged, as one missing an exposure's rate is.
+    {"template-mistakes-reading/second-standard-other-adjacency.xml", "two-standards", "", "pass",
+     kExitOK,
+     "exposures 2 and 3: \"CL\" is judged by \"Physicist linearity\" alone: \"Second site "
+     "linearity\" has no limit for it (no \"ER Adjacent\")",
+     kExitOK, "", false, "", "CL 0.030324 0.1 -0.1 Physicist linearity\n", "\xE2\x9C\x97"},
     // Two standards judge a row: the failed mark stands beside the one whose limits it breaks.
     {"../../jobs/two-standards/two-standards.xml", "two-standards", "", "fail", kExitTestsFailed,
      "", kExitOK, "", false, "", "0.02 -0.02 Second site linearity \xE2\x9C\x97",

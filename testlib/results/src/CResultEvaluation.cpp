@@ -257,12 +257,30 @@ constexpr const char* kJudgedByNoLimit = "no limit of the selected standards jud
 // The most reasons a result's status text names; the rest are counted.
 constexpr std::size_t kMostReasons = 3;
 
-// Whether a limit of the standard bounds the rate of some exposure of test 700.
-bool boundsAnExposureRate(const host::IStandard& standard) {
+// A unit as printed: the text of its key ("23012::mR" prints "mR").
+std::string shownUnit(const std::string& unit) {
+    const std::string text = HalvexText(unit);
+    const auto at = unit.find("::");
+    return !text.empty() ? text : at == std::string::npos ? unit : unit.substr(at + 2);
+}
+
+// Keys a test judges by one limit each of several alike: test 700's rate of each exposure, test
+// 300's coefficient by its adjacency. A standard that bounds one of them and not another lacks
+// the other's limit.
+bool ofOneKind(std::int32_t testID, const std::string& key) {
+    return (testID == kFluoroExposureRate && IsMaxExposureRateKey(key)) ||
+           (testID == kRadioLinearity && linearityKey(key));
+}
+
+// Whether a limit of the standard bounds a key of the kind of key (ofOneKind).
+bool boundsOneOfKind(std::int32_t testID, const std::string& key, const host::IStandard& standard) {
+    if (!ofOneKind(testID, key)) {
+        return false;
+    }
     const auto results = standard.ExpectedResults();
     for (std::int32_t i = 1; results && i <= results->Count(); ++i) {
         const auto expected = results->Item(i);
-        if (expected && IsMaxExposureRateKey(expected->Key()) &&
+        if (expected && ofOneKind(testID, expected->Key()) &&
             (expected->HasLimit(0) || expected->HasLimit(1))) {
             return true;
         }
@@ -749,11 +767,12 @@ RowJudgement CResultCommon::judgementOf(
                 return;
             }
             const host::Standard::Judging judging = meantFor(standard);
-            // Test 700 judges each exposure's rate by a limit of its own: a standard that bounds
-            // another exposure's rate and not this one's was meant to judge it all the same.
-            if (!judging.meant && testID_ == kFluoroExposureRate && IsMaxExposureRateKey(key) &&
-                boundsAnExposureRate(*standard)) {
-                meant = true;
+            // A standard that bounds another row of its kind and not this one lacks its limit,
+            // told beside what another judged. Test 700 judges each exposure's rate by a limit
+            // of its own: the standard was meant to judge it all the same. Test 300's adjacency
+            // chooses the coefficient's limits: one may bound only one kind.
+            if (!judging.meant && boundsOneOfKind(testID_, key, *standard)) {
+                meant = meant || testID_ == kFluoroExposureRate;
                 judgement.lacking.push_back(standard);
                 return;
             }
@@ -761,6 +780,13 @@ RowJudgement CResultCommon::judgementOf(
                 return;
             }
             meant = true;
+            if (row.KeyUnit()) {
+                judgement.why = "its stored unit " + automation::quoted(shownUnit(row.Unit())) +
+                                " is not its key's, " +
+                                automation::quoted(shownUnit(*row.KeyUnit())) +
+                                ", the unit its limits are in";
+                return;
+            }
             if (text.empty()) {
                 return;
             }
@@ -1447,6 +1473,20 @@ void tellSetValueAgain(CMeasurement& row, const std::string& caption, const CMea
     row.PresetValue(set);
 }
 
+// A row's stored unit is the one its key and the test's settings give: one edited apart is
+// told, printed as stored, and judged by no limit (those are in the key's unit).
+void tellUnitAgain(CMeasurement& row, const std::string& of, const std::string& unit,
+                   std::size_t exposure, std::vector<std::string>& told) {
+    if (row.NotStored() || row.Unit() == unit) {
+        return;
+    }
+    told.push_back("The stored unit " + automation::quoted(shownUnit(row.Unit())) + " of " + of +
+                   " in exposure " + std::to_string(exposure + 1) + row.StoredAt() +
+                   " is not its key's, " + automation::quoted(shownUnit(unit)) +
+                   ": it is printed as stored, and no limit judges it");
+    row.KeyUnit(unit);
+}
+
 }  // namespace
 
 void CResultCommon::computeAgain(const std::shared_ptr<host::ITestElement>& owner,
@@ -1506,6 +1546,8 @@ void CResultCommon::computeAgain(const std::shared_ptr<host::ITestElement>& owne
             if (!(computedRow(row.Key()) || copied) || progress || row.Unread() ||
                 overOneReading(row, static_cast<std::uint8_t>(e + 1), ownConfig.get()) ||
                 sameValue(row.Value(), value)) {
+                tellUnitAgain(row, captionOf(row) + " of test " + std::to_string(testID_),
+                              again->Item(i)->Unit(), e, told);
                 continue;
             }
             told.push_back("The stored value " + automation::quoted(valueText(row.Value())) +

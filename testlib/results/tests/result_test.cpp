@@ -1733,6 +1733,42 @@ TEST_P(Result, AStandardMissingAnExposuresRateIsToldBesideAnotherThatJudgedIt) {
     EXPECT_THAT(e.result->StatusText(), ::testing::Not(::testing::HasSubstr("exposure 1")));
 }
 
+// Two standards judge a linearity: one that bounds only the coefficient of the other adjacency
+// is told beside the coefficient the other judged, as test 700's standard that bounds another
+// exposure's rate.
+TEST_P(Result, AStandardMissingACoefficientsAdjacencyIsToldBesideAnotherThatJudgedIt) {
+    struct Case {
+        const char* name;
+        const char* adjacency;  // the second exposure's
+        const char* judging;    // the key "IEC" bounds
+        const char* lacking;    // the key "Site B" bounds alone
+    };
+    const Case cases[] = {
+        {"adjacent", "1", "ER Adjacent", "ER Non Adjacent"},
+        {"not adjacent", "0", "ER Non Adjacent", "ER Adjacent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Element e(300, 1);
+        e.limit(c.judging, "0.1", "-0.1");
+        std::string id = "SITEB";
+        std::string name = "Site B";
+        const auto siteB = e.limits->CreateStandard(id, name);
+        auto other = std::make_shared<host::ExpectedResult>();
+        other->Initialize(c.lacking, "", "0.2", "-0.2");
+        siteB->AddExpectedResult(other);
+        e.init();
+        e.store("1,0,80,81,80,1,4,100,2.8,1,", 1, 1);
+        e.store("1," + std::string(c.adjacency) + ",80,81,80,1,4,100,2.8,1,0.05", 1, 2);
+        e.all();
+        EXPECT_EQ(e.result->Status(), host::kStatusPass);
+        EXPECT_THAT(e.result->StatusText(),
+                    ::testing::HasSubstr("exposure 2: \"CL\" is judged by \"IEC\" alone: \"Site "
+                                         "B\" has no limit for it (no \"" +
+                                         std::string(c.judging) + "\")"));
+    }
+}
+
 // A kVp accuracy of one exposure 12.5 % off (outside +-5 %).
 Element accuracyOfOne() {
     Element e(200, 1);

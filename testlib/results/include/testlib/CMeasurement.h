@@ -152,6 +152,10 @@ class CMeasurement : public host::IMeasurement,
     // its last exposure alone). It stays as stored and counts toward nothing, as it did then.
     bool StoredAsProgress() const { return storedAsProgress_; }
     void StoredAsProgress(bool progress) { storedAsProgress_ = progress; }
+    // Read back: the unit its key and the test's settings give, where the stored unit is
+    // another (a hand edit). Limits are in the key's unit: none judges the row.
+    const std::optional<std::string>& KeyUnit() const { return keyUnit_; }
+    void KeyUnit(std::optional<std::string> unit) { keyUnit_ = std::move(unit); }
     // The text of a value or preset value in the report.
     std::string FormatValue(const automation::Variant& value) const;
 
@@ -218,6 +222,7 @@ class CMeasurement : public host::IMeasurement,
     std::optional<UnreadValue> unread_;
     bool notStored_ = false;
     bool storedAsProgress_ = false;
+    std::optional<std::string> keyUnit_;
     std::string valueFormat_;
 };
 
