@@ -50,6 +50,7 @@ using ::testing::Not;
 using testing::pdfText;
 using testing::radiographyGroup;
 using testing::Simulator;
+using testing::statuses;
 using testing::storedWaveforms;
 
 // The operator's script of test 100: Start and Next, connecting the simulated detector.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <automation/error.h>
+#include <automation/numbers.h>
 #include <host/DataDocument.h>
 #include <host/ErrorReporter.h>
 #include <host/IDataElement.h>
@@ -20,6 +21,7 @@
 #include "../../../host/tests/test_support.h"
 #include "testlib/CLimitData.h"
 #include "testlib/CMeasurement.h"
+#include "testlib/MMiscUtils.h"
 
 namespace testlib {
 namespace {
