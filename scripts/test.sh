@@ -12,7 +12,7 @@ script=test.sh
 usage="usage: bash scripts/test.sh"
 help="Builds the system and runs the whole test suite: the plain build, the address
 and undefined-behaviour sanitizer build, the thread sanitizer build of the
-threaded layers, and a short run of every fuzz target (over an hour on 2 busy
+threaded layers, and a short run of every fuzz target (about an hour on 2 busy
 cores the first time). It first installs the packages the build needs
 (scripts/setup.sh).
 
