@@ -73,8 +73,9 @@ constexpr const char* kDataDocumentSource = "DataDocument";
 // Elements deeper than this are refused, so no reader of a document recurses without bound.
 constexpr int kMaxDepth = 256;
 
+// As the reader takes them: a name may begin with ':', as XML allows.
 constexpr bool isNameStart(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
 }
 
 constexpr bool isNameCharacter(unsigned char c) {

@@ -822,6 +822,13 @@ TEST(DataDocument, NamesMustBeXmlNames) {
               automation::err::kInvalidProcedureCall);
     element->Name("Standards");
     EXPECT_EQ(element->Name(), "Standards");
+    // Whatever name a read document holds, a save can write again (a name may begin with ':').
+    for (const char* name : {":", ":T", "a:b", "_x", "\xC3\xA9t\xC3\xA9"}) {
+        SCOPED_TRACE(name);
+        DataDocument read;
+        read.LoadXml("<" + std::string(name) + "/>", "names");
+        EXPECT_EQ(document.CreateElement(read.RootElement()->Name())->Name(), name);
+    }
 }
 
 TEST(DataDocument, ElementsStayValidWhenTheRootIsReplaced) {
