@@ -37,6 +37,17 @@ if(OVANT_SANITIZE)
         # hold would then be reported as leaks that no gcc build has. They stay loaded as
         # gcc's do; a library that leaves at its last close in both says so (OVANT_UNLOADS).
         set(OVANT_KEEP_LIBRARIES_LOADED ON)
+    elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND _ovant_san STREQUAL "thread")
+        # clang has the thread sanitizer's run-time only as a static library, which it links
+        # into programs alone: a library then could not link whole (-Wl,--no-undefined). The
+        # system compiler's shared run-time serves the same instrumentation, as gcc links it.
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libtsan.so
+                        OUTPUT_VARIABLE _ovant_san_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT IS_ABSOLUTE "${_ovant_san_runtime}")
+            message(FATAL_ERROR "the thread sanitizer's shared run-time (libtsan.so, the gcc "
+                                "package's) is not installed")
+        endif()
+        add_link_options(-fno-sanitize-link-runtime ${_ovant_san_runtime})
     endif()
 endif()
 
@@ -51,14 +62,14 @@ set(CMAKE_BUILD_RPATH "\$ORIGIN/../lib" ${OVANT_SANITIZER_RUNTIME_DIR})
 
 include(TestShards)
 
-# Test code is compiled by one compiler in every preset but the thread sanitizer's: clang when
-# there is one (the address sanitizer's compiler, which builds test code in about 60 % of gcc's
-# time), else CMake's own first choice. The address sanitizer's preset then finds the tests'
-# objects in the compiler cache, and the tests need not suit two compilers. The objects hold no
-# instrumentation: each build's own compiler links them with its libraries and run-time, as it
-# links any object of the same standard library. The thread sanitizer instruments the tests'
-# own code by its own compiler. A check of the syntax alone makes no objects to share.
-if(OVANT_TESTS AND NOT OVANT_SYNTAX_ONLY AND NOT OVANT_SANITIZE MATCHES "thread")
+# Test code is compiled by one compiler in every preset: clang when there is one (the address
+# sanitizer's compiler, which builds test code in about 60 % of gcc's time), else CMake's own
+# first choice. The address sanitizer's preset then finds the tests' objects in the compiler
+# cache, and the tests need not suit two compilers. Each build's own compiler links them with
+# its libraries and run-time, as it links any object of the same standard library; the thread
+# sanitizer's objects call its run-time by the interface both compilers' instrumentation
+# shares. A check of the syntax alone makes no objects to share.
+if(OVANT_TESTS AND NOT OVANT_SYNTAX_ONLY)
     find_program(OVANT_TEST_CXX NAMES clang++ c++ g++ DOC "The compiler of the tests' own code")
     set(OVANT_TEST_LAUNCHER "")
     if(OVANT_TEST_CXX)
