@@ -26,14 +26,15 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # A build folder of stand-ins: $1 its name, $2 the run (ovant run), $3 the simulator.
 built() {
     mkdir -p "$t/$1/bin"
-    printf '#!/bin/bash\n[ "$1" = run ] || { echo installed; exit 0; }\ntouch "%s/run-started"\n%s\n' \
-        "$t" "$2" >"$t/$1/bin/ovant"
+    printf '#!/bin/bash\n[ "$1" = run ] || { echo installed; exit 0; }\n%s\n' "$2" >"$t/$1/bin/ovant"
     printf '#!/bin/bash\n%s\n' "$3" >"$t/$1/bin/halvex-sim"
     chmod 755 "$t/$1"/bin/*
 }
 
-# The run waits, as ovant does for an exposure, until it is told to end (60 s at most).
-waiting_run='trap "kill \$!; echo \"ovant: the run was told to end (SIGTERM)\" >&2; exit 1" TERM
+# The run waits, as ovant does for an exposure, until it is told to end (60 s at most). It says
+# it has started only once it takes the signal: the simulator's words follow, and the end.
+waiting_run='trap "kill \$! 2>/dev/null; echo \"ovant: the run was told to end (SIGTERM)\" >&2; exit 1" TERM
+touch "'"$t"'/run-started"
 sleep 60 >/dev/null 2>&1 &
 wait $!
 echo "not told to end in 60 s" >&2
