@@ -177,6 +177,15 @@ class XKeyboardTest : public XDisplayTest {
         }
         return dark;
     }
+    // Whether the screen shows the control as it draws itself now: no more ink than its own
+    // picture holds, a blinking caret aside. After a move the screen keeps what stood at its
+    // new place (a cell's text running over) until the widget is painted there.
+    bool drawnOnScreen(const forms::Control& control) const {
+        constexpr int kCaretInk = 40;
+        QWidget* widget = widgetOf(control);
+        return widget != nullptr && widget->isVisible() &&
+               inked(onScreen(control)) <= inked(widget->grab().toImage()) + kCaretInk;
+    }
     // The middle of a grid's cell on the screen, as xdotool takes it ("x y").
     std::string screenMiddleOfCell(const forms::FlexGrid& grid, std::int32_t row,
                                    std::int32_t col) const {
@@ -881,9 +890,10 @@ TEST_F(XKeyboardTest, ALongEntryIsSeenWhileTypedAndAClickEditsTheClickedCell) {
              EXPECT_EQ(view->flxEvaluation->TextMatrix(2, 1), typed);
              return true;
          }},
-        {"Return to the next cell, W typed, seen",
+        {"Return to the next cell, drawn there, W typed, seen",
          [&] {
-             if (!type("Return") || !runUntil([&] { return grid()->Col() == 2; })) {
+             if (!type("Return") ||
+                 !runUntil([&] { return grid()->Col() == 2 && drawnOnScreen(editor()); })) {
                  return false;
              }
              const int caretOnly = inked(onScreen(editor()));
