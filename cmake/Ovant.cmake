@@ -158,7 +158,7 @@ function(ovant_add_tests target)
     # once for them: they took most of the tests' build time. Names in a test file's anonymous
     # namespace must not repeat those of another file of its binary.
     set_target_properties(${target} PROPERTIES UNITY_BUILD ${OVANT_UNITY_BUILD}
-                                               UNITY_BUILD_BATCH_SIZE 8)
+                                               UNITY_BUILD_BATCH_SIZE 8 OVANT_TEST_CODE ON)
     _ovant_unity_target(${target})
     # Our own main: GoogleTest's, and a case fails when a step that goes on passed over a fault.
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ovant_test_main)
@@ -313,20 +313,30 @@ function(_ovant_unity_target target)
     set_property(DIRECTORY APPEND PROPERTY OVANT_UNITY_TARGETS ${target})
 endfunction()
 
+# _ovant_absolute_sources(target out): the target's sources, each named by its full path.
+function(_ovant_absolute_sources target out)
+    get_target_property(_sources ${target} SOURCES)
+    get_target_property(_source_dir ${target} SOURCE_DIR)
+    set(_absolute "")
+    foreach(_source IN LISTS _sources)
+        if(NOT IS_ABSOLUTE ${_source})
+            set(_source ${_source_dir}/${_source})
+        endif()
+        list(APPEND _absolute ${_source})
+    endforeach()
+    set(${out} ${_absolute} PARENT_SCOPE)
+endfunction()
+
 # _ovant_unity_sources(target out): the sources of target its unity build batches, in the order
 # CMake batches them (C++ sources; header-only ones and those CMake keeps out of the unity build
 # aside); empty when a source is a generator expression, whose batch cannot be told here.
 function(_ovant_unity_sources target out)
-    get_target_property(_sources ${target} SOURCES)
-    get_target_property(_source_dir ${target} SOURCE_DIR)
+    _ovant_absolute_sources(${target} _sources)
     set(_batched "")
     foreach(_source IN LISTS _sources)
         if(_source MATCHES "\\$<")
             set(${out} "" PARENT_SCOPE)
             return()
-        endif()
-        if(NOT IS_ABSOLUTE ${_source})
-            set(_source ${_source_dir}/${_source})
         endif()
         get_source_file_property(_header_only ${_source} TARGET_DIRECTORY ${target}
                                  HEADER_FILE_ONLY)
@@ -375,6 +385,141 @@ function(_ovant_leave_unity_firsts)
             math(EXPR _index "${_index} + 8")
         endwhile()
     endforeach()
+    foreach(_target IN LISTS _targets)
+        get_target_property(_test_code ${_target} OVANT_TEST_CODE)
+        if(_test_code AND TARGET test_framework_pch)
+            _ovant_take_precompiled_framework(${_target})
+        endif()
+    endforeach()
+endfunction()
+
+# ovant_precompile_test_framework(): where each source is compiled alone for its syntax (the
+# nounity preset, by clang), GoogleTest's header, and GoogleMock's with it, are precompiled
+# once (test_framework_pch): reading them was about half of a test source's time there. The
+# flags are those that change what a test source's compile reads (ovant_add_tests): a flag
+# that differs makes clang refuse the precompiled file, never read it otherwise.
+function(ovant_precompile_test_framework)
+    if(NOT OVANT_SYNTAX_ONLY OR OVANT_UNITY_BUILD OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        return()
+    endif()
+    set(_dir ${CMAKE_BINARY_DIR}/test_framework)
+    set(_definitions "$<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_DEFINITIONS>")
+    set(_standard ${CMAKE_CXX20_STANDARD_COMPILE_OPTION})
+    if(NOT DEFINED CMAKE_CXX_EXTENSIONS OR CMAKE_CXX_EXTENSIONS)
+        set(_standard ${CMAKE_CXX20_EXTENSION_COMPILE_OPTION})
+    endif()
+    set(_flags ${_standard} -O0 -g -DQT_NO_DEBUG "$<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_OPTIONS>"
+               "$<$<NOT:$<STREQUAL:${_definitions},>>:-D$<JOIN:${_definitions},$<SEMICOLON>-D>>")
+    set(_made "")
+    foreach(_framework gtest gmock)
+        set(_text "#include <gtest/gtest.h>\n")
+        if(_framework STREQUAL "gmock")
+            set(_text "#include <gmock/gmock.h>\n${_text}")
+        endif()
+        file(CONFIGURE OUTPUT ${_dir}/${_framework}.h CONTENT "${_text}")
+        # For a program's code (CMAKE_POSITION_INDEPENDENT_CODE), and for code that Qt's
+        # targets make position-independent.
+        foreach(_code pie pic)
+            string(TOUPPER ${_code} _kind)
+            add_custom_command(
+                OUTPUT ${_dir}/${_framework}-${_code}.pch
+                COMMAND ${CMAKE_CXX_COMPILER} ${_flags} ${CMAKE_CXX_COMPILE_OPTIONS_${_kind}}
+                        -Xclang -fno-pch-timestamp -x c++-header ${_dir}/${_framework}.h -o ${_dir}/${_framework}-${_code}.pch
+                DEPENDS ${_dir}/${_framework}.h
+                COMMENT "Precompiling ${_framework} for the test sources compiled alone (${_code})"
+                COMMAND_EXPAND_LISTS VERBATIM)
+            list(APPEND _made ${_dir}/${_framework}-${_code}.pch)
+        endforeach()
+    endforeach()
+    add_custom_target(test_framework_pch DEPENDS ${_made})
+endfunction()
+
+# _ovant_take_precompiled_framework(target): each source of the test target compiled alone
+# that begins with the compiler's own headers (the standard library's, the system's and the
+# framework's), the first of the framework's among them, reads that one precompiled instead:
+# it sees what it sees alone, in an order that no header of those depends on. A source that
+# includes a header of ours, defines or tests anything first, or never includes the framework
+# reads it as written, so one that leans on another's include of the framework still fails.
+function(_ovant_take_precompiled_framework target)
+    _ovant_position_independent(${target} _pic)
+    set(_code pie)
+    if(_pic)
+        set(_code pic)
+    endif()
+    _ovant_absolute_sources(${target} _sources)
+    foreach(_source IN LISTS _sources)
+        get_source_file_property(_header_only ${_source} TARGET_DIRECTORY ${target}
+                                 HEADER_FILE_ONLY)
+        if(NOT _source MATCHES "\\.cpp$" OR _header_only OR NOT EXISTS ${_source})
+            continue()
+        endif()
+        _ovant_framework_first(${_source} _framework)
+        if(_framework)
+            set(_pch ${CMAKE_BINARY_DIR}/test_framework/${_framework}-${_code}.pch)
+            set_source_files_properties(${_source} TARGET_DIRECTORY ${target} PROPERTIES
+                                        COMPILE_OPTIONS "-include-pch;${_pch}"
+                                        OBJECT_DEPENDS ${_pch})
+        endif()
+    endforeach()
+    add_dependencies(${target} test_framework_pch)
+endfunction()
+
+# _ovant_position_independent(target out): whether a library the target links, however deep,
+# asks its users for position-independent code (-fPIC, as Qt's do), which then stands after
+# the program's own -fPIE.
+function(_ovant_position_independent target out)
+    set(${out} FALSE PARENT_SCOPE)
+    get_target_property(_pending ${target} LINK_LIBRARIES)
+    set(_seen "")
+    while(_pending)
+        list(POP_FRONT _pending _library)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _library "${_library}")
+        if(NOT TARGET ${_library} OR _library IN_LIST _seen)
+            continue()
+        endif()
+        list(APPEND _seen ${_library})
+        get_target_property(_options ${_library} INTERFACE_COMPILE_OPTIONS)
+        if("-fPIC" IN_LIST _options)
+            set(${out} TRUE PARENT_SCOPE)
+            return()
+        endif()
+        get_target_property(_linked ${_library} INTERFACE_LINK_LIBRARIES)
+        if(_linked)
+            list(APPEND _pending ${_linked})
+        endif()
+    endwhile()
+endfunction()
+
+# _ovant_framework_first(source out): gmock or gtest when the source's first lines (comments
+# aside) are includes of the compiler's own headers, up to GoogleMock's or GoogleTest's own;
+# else empty. Read when the build is configured: a source changed reconfigures it.
+function(_ovant_framework_first source out)
+    set(${out} "" PARENT_SCOPE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    file(READ ${source} _text LIMIT 8192)
+    string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" _text "${_text}")
+    string(REGEX REPLACE "//[^\n]*" "" _text "${_text}")
+    # One include of <...> a line, blank lines between.
+    while(_text MATCHES "^[ \t\r\n]*#[ \t]*include[ \t]*<([^>\n]+)>[ \t\r]*\n")
+        set(_name ${CMAKE_MATCH_1})
+        string(LENGTH "${CMAKE_MATCH_0}" _length)
+        string(SUBSTRING "${_text}" ${_length} -1 _text)
+        if(_name STREQUAL "gmock/gmock.h" OR _name STREQUAL "gtest/gtest.h")
+            string(REGEX REPLACE "/.*" "" _framework "${_name}")
+            set(${out} ${_framework} PARENT_SCOPE)
+            return()
+        endif()
+        set(_own FALSE)
+        foreach(_dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+            if(EXISTS ${_dir}/${_name})
+                set(_own TRUE)
+                break()
+            endif()
+        endforeach()
+        if(NOT _own)
+            return()
+        endif()
+    endwhile()
 endfunction()
 
 # ovant_check_headers(): each header of the libraries made in this folder (outside tests/ and
@@ -443,14 +588,10 @@ endfunction()
 # adds nothing. What the sources start with is read when the build is configured: a source
 # changed reconfigures it.
 function(_ovant_first_includes library out)
-    get_target_property(_sources ${library} SOURCES)
-    get_target_property(_source_dir ${library} SOURCE_DIR)
+    _ovant_absolute_sources(${library} _sources)
     get_target_property(_dirs ${library} INCLUDE_DIRECTORIES)
     set(_found ${${out}})
     foreach(_source IN LISTS _sources)
-        if(NOT IS_ABSOLUTE ${_source})
-            set(_source ${_source_dir}/${_source})
-        endif()
         get_source_file_property(_header_only ${_source} TARGET_DIRECTORY ${library}
                                  HEADER_FILE_ONLY)
         # A source the unity build compiles alone checks its first header as well.

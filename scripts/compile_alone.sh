@@ -43,6 +43,9 @@ jobs=$(build_jobs) || exit 1
 bash scripts/setup.sh
 
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+# A test source that reads the framework's precompiled header is cached too (the cache takes
+# the precompiled file's contents for its own; no macro of ours reaches it).
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 mkdir -p build/nounity
 lock_build_folder build/nounity build
 cmake --preset nounity >/dev/null

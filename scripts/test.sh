@@ -55,6 +55,13 @@ bash scripts/setup.sh
 test_jobs() {
     echo $(($(idle_cores "$jobs") * 3))
 }
+# The sanitizers' cases spend most of their processor time starting and ending programs (page
+# faults, the loader), which contend with one another in the kernel: at three a core the same
+# cases took 15 % more processor time than at one and a half, on 2 cores. Fewer run side by
+# side; the time they leave idle goes to the build beside them.
+sanitizer_test_jobs() {
+    echo $((($(idle_cores "$jobs") * 3 + 1) / 2))
+}
 # Compiled objects are shared between presets and clones of the repository.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 # Each build folder alone while it builds, then shared while its tests run its programs (a
@@ -118,7 +125,7 @@ build_beside asan --target tests fuzzers
 ctest --test-dir build/default -j "$default_test_jobs" --output-on-failure
 await_build
 
-asan_test_jobs=$(test_jobs)
+asan_test_jobs=$(sanitizer_test_jobs)
 # The thread sanitizer runs the threaded layers and the instrument library, which drives the
 # protocol library's threads in the process; only their tests are built.
 build_beside tsan --target tests.platform tests.protocol tests.devices tests.instrument

@@ -118,17 +118,4 @@ platform::SaveResult writeFile(const std::filesystem::path& path, std::string_vi
     }
 }
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view content,
-                         const std::function<void()>& beforeRename) {
-    platform::AtomicSaveOptions options;
-    options.beforeRename = beforeRename;
-    writeFile(path, content, options);
-}
-
-void writeNewFileAtomically(const std::filesystem::path& path, std::string_view content) {
-    platform::AtomicSaveOptions options;
-    options.replace = false;
-    writeFile(path, content, options);
-}
-
 }  // namespace host

@@ -30,6 +30,7 @@ using testing::errorNumberOf;
 using testing::readFile;
 using testing::TempFolder;
 using testing::writeFile;
+using testing::writeFileAtomically;
 
 std::shared_ptr<IDataElement> element(const std::shared_ptr<IDataNodeList>& list, int index) {
     return std::dynamic_pointer_cast<IDataElement>(list->Item(index));

@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 using testing::hiddenFiles;
 using testing::readFile;
 using testing::TempFolder;
+using testing::writeFileAtomically;
 
 mode_t modeOf(const fs::path& path) {
     struct stat info {};

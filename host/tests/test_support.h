@@ -4,13 +4,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <automation/error.h>
+#include <host/atomic_file.h>
 
 namespace host::testing {
 
@@ -63,6 +66,16 @@ inline std::string readFile(const std::filesystem::path& path) {
 }
 
 // The number of the automation::Error that call raises; 0 when it raises none.
+// A save through the one writer with its default options; beforeRename runs just before the
+// rename (a test interrupts the save there).
+inline platform::SaveResult writeFileAtomically(const std::filesystem::path& path,
+                                                std::string_view content,
+                                                const std::function<void()>& beforeRename = {}) {
+    platform::AtomicSaveOptions options;
+    options.beforeRename = beforeRename;
+    return host::writeFile(path, content, options);
+}
+
 template <typename Call>
 std::int32_t errorNumberOf(Call&& call) {
     try {

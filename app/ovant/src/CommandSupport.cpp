@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -365,10 +364,25 @@ std::string documentRoot(const std::string& path) {
 
 namespace {
 
+// Whether the file begins as a PDF does: its first bytes, through the one reader (which refuses
+// what is no file), and no more of it.
 bool isPdf(const std::string& path) {
-    char start[5] = {};
-    std::ifstream file(path, std::ios::binary);
-    return file.read(start, sizeof start) && std::string_view(start, sizeof start) == "%PDF-";
+    struct Begins {
+        bool pdf;
+    };
+    constexpr std::string_view kPdf = "%PDF-";
+    try {
+        host::readWholeFile(path, [kPdf](std::string_view read, bool whole) {
+            if (whole || read.size() >= kPdf.size()) {
+                throw Begins{read.starts_with(kPdf)};
+            }
+        });
+    } catch (const Begins& begins) {
+        return begins.pdf;
+    } catch (const automation::Error&) {
+        // No longer readable: no other kind to name.
+    }
+    return false;
 }
 
 // Why a document that did not read as rootName is another kind of file the commands know, and

@@ -64,5 +64,51 @@ quoted.cpp.o"
 unity=$(ninja -C "$t/unity" -k 0 all 2>&1) && fail "the unity build let first.h through"
 first_error=$(grep -m1 'error:' <<<"$unity") || true
 [[ $first_error == *"include/lib/first.h:"* ]] || fail "the unity build did not fail for first.h: $unity"
+
+# Test sources that begin with the compiler's own headers, up to GoogleTest's or GoogleMock's,
+# read those precompiled; one that includes a header of ours or defines anything first, or that
+# never includes the framework, reads it as written, and so fails where it leans on another's.
+f=$t/framework
+mkdir -p "$f"
+cat >"$f/CMakeLists.txt" <<LISTS
+cmake_minimum_required(VERSION 3.25)
+project(framework CXX)
+list(APPEND CMAKE_MODULE_PATH "$modules")
+set(OVANT_SYNTAX_ONLY ON)
+set(OVANT_TESTS ON)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+foreach(_rule CREATE_SHARED_LIBRARY LINK_EXECUTABLE ARCHIVE_CREATE ARCHIVE_APPEND ARCHIVE_FINISH)
+    set(CMAKE_CXX_\${_rule} "<CMAKE_COMMAND> -E touch <TARGET>")
+endforeach()
+add_compile_options(-fsyntax-only)
+include(Ovant)
+find_package(GTest REQUIRED)
+ovant_precompile_test_framework()
+add_library(ovant_test_main INTERFACE)
+ovant_add_tests(framework_tests LABEL framework
+                SOURCES first.cpp plain.cpp mocked.cpp fixtured.cpp bare.cpp defined.cpp)
+LISTS
+printf '#include <gtest/gtest.h>\nTEST(First, Runs) {}\n' >"$f/first.cpp"
+printf '// a test\n#include <string>\n\n#include <gtest/gtest.h>\nTEST(Plain, Reads) { EXPECT_EQ(std::string("a"), "a"); }\n' \
+    >"$f/plain.cpp"
+printf '#include <gmock/gmock.h>\n#include <gtest/gtest.h>\nTEST(Mocked, Matches) { EXPECT_THAT(1, ::testing::Eq(1)); }\n' \
+    >"$f/mocked.cpp"
+printf '#pragma once\nclass Fixture : public ::testing::Test {};\n' >"$f/fixture.h"
+printf '#include "fixture.h"\n#include <gtest/gtest.h>\nTEST_F(Fixture, Runs) {}\n' >"$f/fixtured.cpp"
+printf 'TEST(Bare, Runs) {}\n' >"$f/bare.cpp"
+printf '#define GTEST_DONT_DEFINE_TEST 1\n#include <gtest/gtest.h>\nGTEST_TEST(Defined, Runs) {}\n' \
+    >"$f/defined.cpp"
+cmake -S "$f" -B "$f/build" -G Ninja -DOVANT_UNITY=OFF -DCMAKE_CXX_COMPILER=clang++ >"$t/log" 2>&1 ||
+    { cat "$t/log" >&2; exit 1; }
+for source in plain:gtest mocked:gmock fixtured: bare: defined:; do
+    name=${source%%:*} framework=${source#*:}
+    read=$(ninja -C "$f/build" -t commands "CMakeFiles/framework_tests.dir/$name.cpp.o" | tail -n 1 |
+        sed -n 's|.* -include-pch [^ ]*/test_framework/\([a-z]*\)-pie\.pch .*|\1|p')
+    [[ $read == "$framework" ]] || fail "$name.cpp reads the precompiled '${read}', not '${framework}'"
+done
+failed=$(ninja -C "$f/build" -k 0 all 2>&1 | sed -n 's|^FAILED: .*/\([^ /]*\) *$|\1|p' | sort) || true
+[[ $failed == $'bare.cpp.o\nfixtured.cpp.o' ]] ||
+    fail "test sources that lean on another's include of the framework were let through: failed $failed"
+
 ((failures == 0)) && echo "each header compiled alone: by the source that includes it first, or by its own unit"
 exit $((failures > 0))

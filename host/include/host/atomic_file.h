@@ -27,12 +27,5 @@ std::string readWholeFile(const std::filesystem::path& path,
 // a named pipe, not a file") or the errno value of the step that failed.
 platform::SaveResult writeFile(const std::filesystem::path& path, std::string_view content,
                                const platform::AtomicSaveOptions& options);
-// writeFile with the default options: beforeRename runs just before the rename (tests
-// interrupt the save there).
-void writeFileAtomically(const std::filesystem::path& path, std::string_view content,
-                         const std::function<void()>& beforeRename = {});
-// The same for a file that must not exist yet: one that exists, or appears meanwhile, is
-// left alone and the save raises 58.
-void writeNewFileAtomically(const std::filesystem::path& path, std::string_view content);
 
 }  // namespace host
