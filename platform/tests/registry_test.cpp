@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -236,10 +237,17 @@ TEST_F(RegistryTest, WritersInSeveralProcessesLoseNothing) {
     for (int c = 0; c < kChildren; ++c) {
         const pid_t pid = ::fork();
         if (pid == 0) {
-            for (int i = 0; i < kEach; ++i) {
-                Registry::setValue(Hive::LocalMachine, "Shared",
-                                   "v" + std::to_string(c) + "_" + std::to_string(i),
-                                   static_cast<std::uint32_t>(i));
+            // The child ends here whatever happens: a fault raised on would run the rest of the
+            // suite in it.
+            try {
+                for (int i = 0; i < kEach; ++i) {
+                    Registry::setValue(Hive::LocalMachine, "Shared",
+                                       "v" + std::to_string(c) + "_" + std::to_string(i),
+                                       static_cast<std::uint32_t>(i));
+                }
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "child %d: %s\n", c, error.what());
+                ::_exit(1);
             }
             ::_exit(0);
         }

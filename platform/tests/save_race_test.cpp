@@ -386,7 +386,8 @@ TEST(SaveModes, AFileSavedBesideIsNoWiderThanTheFileMeant) {
     }
 }
 
-// Saves file as user and group 6666 in a child: 0 when saved, 1 when refused.
+// Saves file as user and group 6666 in a child: 0 when saved, 1 when refused (3: another
+// fault, which must not run the rest of the suite in the child).
 int saveAsAnotherUser(const fs::path& file, const std::string& content) {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -397,6 +398,8 @@ int saveAsAnotherUser(const fs::path& file, const std::string& content) {
             saveFile(file, content);
         } catch (const FileError&) {
             ::_exit(1);
+        } catch (...) {
+            ::_exit(3);
         }
         ::_exit(0);
     }
