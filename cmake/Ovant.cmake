@@ -144,14 +144,17 @@ set(OVANT_LEAST_TIMEOUT 600)
 # `<target>` alone), each
 # running every n-th case (GoogleTest's own sharding): a process per case cost more in start-up
 # than the cases themselves under the sanitizers. cmake/TestShards.cmake says, per binary, how
-# many shards (SHARDS, 0: none), about how long one takes (SHARD_SECONDS) and which cases need a
-# process of their own (OWN_PROCESS: GoogleTest filters); those run as CTest tests of their own,
-# named as the case, and the shards leave them out.
+# many shards (SHARDS, 0: none), about how long one takes (SHARD_SECONDS), which cases need a
+# process of their own (OWN_PROCESS: GoogleTest filters; those run as CTest tests of their own,
+# named as the case, and the shards leave them out) and which race only between processes
+# (BETWEEN_PROCESSES: the thread sanitizer sees nothing of such a race, so its build leaves
+# them out; every other build runs them).
 function(ovant_add_tests target)
     if(NOT OVANT_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "LABEL;SHARDS;SHARD_SECONDS" "SOURCES;LIBS;OWN_PROCESS" ${ARGN}
+    cmake_parse_arguments(ARG "" "LABEL;SHARDS;SHARD_SECONDS"
+                          "SOURCES;LIBS;OWN_PROCESS;BETWEEN_PROCESSES" ${ARGN}
                           ${OVANT_TESTS_${target}})
     add_executable(${target} ${ARG_SOURCES})
     # Eight test sources are compiled as one unit, so the test framework's headers are read
@@ -206,10 +209,14 @@ function(ovant_add_tests target)
         "OVANT_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}" "GTEST_TOTAL_SHARDS=${ARG_SHARDS}")
     # The sanitizers' loader does not search our run path for libraries loaded by name.
     set(_modification "LD_LIBRARY_PATH=path_list_prepend:${CMAKE_BINARY_DIR}/lib")
-    if(ARG_OWN_PROCESS)
+    set(_left_out ${ARG_OWN_PROCESS})
+    if(OVANT_SANITIZE MATCHES "thread")
+        list(APPEND _left_out ${ARG_BETWEEN_PROCESSES})
+    endif()
+    if(_left_out)
         # Appended to the caller's GTEST_FILTER, so that one case is still chosen by name.
-        list(JOIN ARG_OWN_PROCESS ":" _own)
-        list(APPEND _modification "GTEST_FILTER=string_append:-${_own}")
+        list(JOIN _left_out ":" _left_out)
+        list(APPEND _modification "GTEST_FILTER=string_append:-${_left_out}")
     endif()
     set(_shard 0)
     while(_shard LESS ARG_SHARDS)

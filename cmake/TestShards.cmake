@@ -1,8 +1,9 @@
 # How CTest runs each test binary (ovant_add_tests): in how many processes (SHARDS), about how
 # long one of them takes in the asan build on one core (SHARD_SECONDS: CTest starts the longest
-# first and stops a shard at five times that, ten minutes at least), and which cases run in a
-# process of their own (OWN_PROCESS: GoogleTest filters). A binary not named here runs in one
-# process of about ten seconds.
+# first and stops a shard at five times that, ten minutes at least), which cases run in a
+# process of their own (OWN_PROCESS: GoogleTest filters) and which race only between processes
+# (BETWEEN_PROCESSES: the thread sanitizer's build leaves them out). A binary not named here runs
+# in one process of about ten seconds.
 #
 # No shard should take much more than half a minute under the sanitizers, so that the cores stay
 # busy to the end. A case runs in a process of its own when it takes as long as a shard (it
@@ -29,7 +30,12 @@ set(OVANT_TESTS_app_tests SHARDS 14 SHARD_SECONDS 45
 set(OVANT_TESTS_testlib_tests SHARDS 3 SHARD_SECONDS 25)
 # The saves raced against swapped folders take minutes under the address sanitizer, and the
 # racing saves on FAT and exFAT a shard's length each.
-set(OVANT_TESTS_platform_tests SHARDS 3 SHARD_SECONDS 45)
+# Forked savers racing over one name, and registry writers in several processes: the thread
+# sanitizer would only slow them.
+set(OVANT_TESTS_platform_tests SHARDS 3 SHARD_SECONDS 45
+    BETWEEN_PROCESSES "SaveOneName.RacingSavesWithoutTheRenameFlagsLandOnceEach"
+                      "SaveOneNameOnAStick.*"
+                      "RegistryTest.WritersInSeveralProcessesLoseNothing")
 set(OVANT_TESTS_testlib_sim_tests SHARDS 0 SHARD_SECONDS 5 OWN_PROCESS "*")
 set(OVANT_TESTS_instrument_tests SHARDS 2 SHARD_SECONDS 15
     OWN_PROCESS "Locales/InstrumentSimulatorTest.*")

@@ -335,7 +335,9 @@ TEST_F(XKeyboardTest, EveryTabStopOfTheSurveyShowsWhereTheKeysAre) {
                      }
                      const forms::VisualControl* active = window->ActiveControl();
                      round += " " + (active != nullptr ? active->Name() : std::string("none"));
-                     EXPECT_EQ(focusShown(*window), "") << round;
+                     // Its widget takes the keys as the events the key brought are done.
+                     EXPECT_TRUE(runUntil([&] { return focusShown(*window).empty(); }))
+                         << round << ": " << focusShown(*window);
                      // A grid takes the keys on a cell that takes input: what is typed goes in.
                      if (const auto* grid = dynamic_cast<const forms::FlexGrid*>(active)) {
                          const auto back = grid->cellFormat(grid->Row(), grid->Col()).backColor;
@@ -350,7 +352,8 @@ TEST_F(XKeyboardTest, EveryTabStopOfTheSurveyShowsWhereTheKeysAre) {
                          })) {
                          return false;
                      }
-                     EXPECT_EQ(focusShown(*window), "") << round << " at its NA column";
+                     EXPECT_TRUE(runUntil([&] { return focusShown(*window).empty(); }))
+                         << round << " at its NA column: " << focusShown(*window);
                      if (active == view->lstMQSA.get()) {
                          break;
                      }
