@@ -87,7 +87,7 @@ _build_folder_holders() {
         parent=${parent#* }
         parent=${parent%% *}
         [[ -n ${holding[$parent]:-} ]] && continue
-        echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | sed 's/ $//')"
+        echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | sed 's/ $//')"
     done
 }
 
@@ -172,11 +172,17 @@ wait_for_job_folder() {
         pids+=("$pid")
     done < <(_build_folder_holders "$(cd -- "$folder" && pwd -P)")
     tell "$script: another job, ${who:-another process}, writes its outputs to $folder: this one waits for it to end, at most $bound s (Ctrl+C stops waiting)"
-    if ! exec 8<"$folder" || ! _take_flock "$folder" -w "$bound" -x 8; then
-        tell "$script: the other job still writes $folder after $bound s: $(_how_to_end "${pids[@]}"), then run again"
-        return 1
-    fi
-    tell "$script: $folder is free: the job goes on"
+    # A second at a time: a Ctrl+C that lands while the shell starts flock is lost to it, and
+    # the script's trap runs only once flock ends.
+    local deadline=$((SECONDS + bound))
+    exec 8<"$folder" || deadline=0
+    until ((SECONDS >= deadline)); do
+        _take_flock "$folder" -w 1 -x 8 || continue
+        tell "$script: $folder is free: the job goes on"
+        return 0
+    done
+    tell "$script: the other job still writes $folder after $bound s: $(_how_to_end "${pids[@]}"), then run again"
+    return 1
 }
 
 # Once built, the folder's programs run: its lock is shared from here on (an unlock and a

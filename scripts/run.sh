@@ -209,7 +209,7 @@ remove_stale_folders() {
         [[ -d $folder && ! -L $folder && -O $folder ]] || continue
         owner=$(cat -- "$folder/owner" 2>/dev/null) || owner=""
         command=""
-        [[ ! $owner =~ ^[0-9]+$ ]] || command=$(tr '\0' ' ' <"/proc/$owner/cmdline" 2>/dev/null) || true
+        [[ ! $owner =~ ^[0-9]+$ ]] || command=$(tr '\0' ' ' 2>/dev/null <"/proc/$owner/cmdline") || true
         # However the script was started (bash scripts/run.sh, ./run.sh): its name is run.sh.
         [[ $command == *run.sh* ]] || rm -rf -- "$folder" 2>/dev/null || true
     done

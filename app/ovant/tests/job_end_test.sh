@@ -119,27 +119,45 @@ rm "$t/tools/flock"
 told="run.sh: $t/nolocks is on a file system that keeps no locks (flock: No locks available; a network file system without its lock service): the job runs, but it cannot be kept apart from another job or a build of the same folder; run one at a time there"
 [[ $err == "$told" ]] || fail "no locks: said \"$err\", not \"$told\""
 
-# Ctrl+C while the job waits for another job of its build: said, exit code 130, nothing run.
+# Ctrl+C while the job waits for another job of its build: said, exit code 130, nothing run;
+# also when the Ctrl+C reaches flock before it takes the signal (as it starts: a stand-in that
+# ignores it until the Ctrl+C was sent), when the script's trap runs only once flock ends.
 mkdir -p "$t/nolocks/job"
 exec 7<"$t/nolocks/job"
 flock -x 7
-set -m
-TMPDIR="$t/tmp" bash "$script" --built "$t/nolocks" "$t/job" >/dev/null 2>"$t/waiting.err" &
-waiter=$!
-set +m
-for _ in $(seq 100); do
-    grep -q "this one waits for it to end" "$t/waiting.err" && break
-    sleep 0.1
+real_flock=$(command -v flock)
+printf '#!/bin/bash\ncase " $* " in *" -w "*) ;; *) exec %q "$@" ;; esac\ntrap "" INT\ntouch %q\nfor _ in $(seq 100); do [ -e %q ] && break; sleep 0.1; done\ntrap - INT\nexec %q "$@"\n' \
+    "$real_flock" "$t/flock-waits" "$t/ctrl-c-sent" "$real_flock" >"$t/tools/flock"
+chmod 755 "$t/tools/flock"
+for lost in no yes; do
+    case=$([[ $lost == no ]] && echo "Ctrl+C while waiting" || echo "Ctrl+C lost to flock as it starts")
+    rm -f "$t/flock-waits" "$t/ctrl-c-sent"
+    ready="this one waits for it to end"
+    tools=""
+    [[ $lost == no ]] || { ready=""; tools="$t/tools:"; }
+    set -m
+    PATH="$tools$PATH" TMPDIR="$t/tmp" bash "$script" --built "$t/nolocks" "$t/job" >/dev/null 2>"$t/waiting.err" &
+    waiter=$!
+    set +m
+    for _ in $(seq 100); do
+        if [[ -n $ready ]]; then grep -q "$ready" "$t/waiting.err" && break; else [[ -e $t/flock-waits ]] && break; fi
+        sleep 0.1
+    done
+    grep -q "this one waits for it to end" "$t/waiting.err" || fail "$case: the job did not wait for the other: $(cat "$t/waiting.err")"
+    kill -INT -- "-$waiter" # Ctrl+C reaches the terminal's foreground group
+    touch "$t/ctrl-c-sent"
+    code=0
+    if ! timeout 30 tail --pid="$waiter" -f /dev/null; then
+        fail "$case: the job did not end in 30 s"
+        kill -KILL -- "-$waiter"
+    fi
+    wait "$waiter" || code=$?
+    told="run.sh: ended by SIGINT while waiting for the other job to end: the job did not run, and its earlier outputs are kept"
+    [[ $code == 130 && $(tail -1 "$t/waiting.err") == "$told" ]] ||
+        fail "$case: exit code $code, said \"$(cat "$t/waiting.err")\""
 done
-grep -q "this one waits for it to end" "$t/waiting.err" || fail "Ctrl+C: the job did not wait for the other: $(cat "$t/waiting.err")"
-kill -INT -- "-$waiter" # Ctrl+C reaches the terminal's foreground group
-code=0
-timeout 30 tail --pid="$waiter" -f /dev/null || fail "Ctrl+C: the job did not end in 30 s"
-wait "$waiter" || code=$?
+rm "$t/tools/flock"
 exec 7<&-
-told="run.sh: ended by SIGINT while waiting for the other job to end: the job did not run, and its earlier outputs are kept"
-[[ $code == 130 && $(tail -1 "$t/waiting.err") == "$told" ]] ||
-    fail "Ctrl+C while waiting: exit code $code, said \"$(cat "$t/waiting.err")\""
 
 # A build folder held by a script that is stopped: how to end a stopped one, not Ctrl+C.
 (
