@@ -251,12 +251,14 @@ function(ovant_add_tests target)
 endfunction()
 
 # ovant_add_fuzzer(target SOURCES ... LIBS ...): a libFuzzer target, built only with OVANT_FUZZ.
-# Each one is also run briefly as a test over its seed corpus, so CI keeps it working.
+# Each one is also run briefly as a test over its seed corpus, so CI keeps it working. COST:
+# about how many seconds its run takes, for a run that takes much longer than the others: CTest
+# starts it first, rather than leave it running alone at the end.
 function(ovant_add_fuzzer target)
     if(NOT OVANT_FUZZ)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "LABEL;CORPUS;RUNS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;CORPUS;RUNS;COST" "SOURCES;LIBS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     ovant_target_defaults(${target})
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
@@ -284,7 +286,11 @@ function(ovant_add_fuzzer target)
         COMMAND ${PROJECT_SOURCE_DIR}/cmake/fuzz_run.sh $<TARGET_FILE:${target}>
             ${CMAKE_CURRENT_BINARY_DIR}/${target}.corpus
             ${CMAKE_CURRENT_BINARY_DIR}/${target}.findings ${_args})
-    set_tests_properties(fuzz.${target} PROPERTIES LABELS "${ARG_LABEL};fuzz" TIMEOUT 300)
+    if(NOT ARG_COST)
+        set(ARG_COST 5)
+    endif()
+    set_tests_properties(fuzz.${target} PROPERTIES LABELS "${ARG_LABEL};fuzz" TIMEOUT 300
+                                                   COST ${ARG_COST})
 endfunction()
 
 # ovant_add_benchmark(target SOURCES ... LIBS ...): a Google Benchmark program (not a test).

@@ -19,6 +19,9 @@ class NameSwapper {
         : thread_([this, a = std::move(a), b = std::move(b)] {
               for (long n = 0; n < 10'000'000 && !stop_; ++n) {
                   ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+                  // As tight while a core is free; on a busy machine it no longer starves the
+                  // save it races (and the tests beside) of their share.
+                  std::this_thread::yield();
               }
           }) {}
     ~NameSwapper() {
