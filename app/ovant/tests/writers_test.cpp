@@ -594,30 +594,31 @@ TEST_F(Writers, AResultsFolderReplacedDuringTheRunTakesNothing) {
     }
 }
 
-// A reader that closes its end of the standard output early is a standard output that cannot
-// be written: told, exit code 1, the results saved, no signal ending the program.
+// A reader that closed its end of the standard output before the program wrote is a standard
+// output that cannot be written: told, exit code 1, the results saved, no signal ending the
+// program. The reader is gone before the program starts (a pipe whose only reader was closed),
+// whatever the machine's load.
 TEST_F(Writers, AClosedReaderOfTheOutputIsToldAndTheResultsSaved) {
     fs::remove(file("piped.xml"));
-    const auto quoted = [](const std::vector<std::string>& words) {
-        std::string line;
+    const auto withReaderGone = [](const std::vector<std::string>& words) {
+        std::string line =
+            "mkfifo out.fifo && exec 4<>out.fifo 5>out.fifo 4<&- && rm out.fifo && exec";
         for (const auto& word : words) {
-            line += "'" + word + "' ";
+            line += " '" + word + "'";
         }
-        return line;
+        return line + " >&5 5>&-";
     };
-    ChildProcess shell(
-        {"/bin/bash", "-c",
-         quoted(fakeRun(file("piped.xml"), "pass.txt")) + "| true; exit ${PIPESTATUS[0]}"},
-        {}, file(""));
+    ChildProcess shell({"/bin/bash", "-c", withReaderGone(fakeRun(file("piped.xml"), "pass.txt"))},
+                       {}, file(""));
     EXPECT_EQ(shell.finish(), kExitFailed) << shell.all;
     EXPECT_THAT(shell.all, HasSubstr("the standard output could not be written"));
     EXPECT_THAT(readFile(file("piped.xml")), HasSubstr("<TestResults"));
     ChildProcess report({"/bin/bash", "-c",
-                         quoted({program("ovant"), "report", file("piped.xml"), "--pdf",
-                                 file("piped.pdf"), "--plugin", kFakePlugIn}) +
-                             "| true; exit ${PIPESTATUS[0]}"},
+                         withReaderGone({program("ovant"), "report", file("piped.xml"), "--pdf",
+                                         file("piped.pdf"), "--plugin", kFakePlugIn})},
                         {}, file(""));
     EXPECT_EQ(report.finish(), kExitFailed) << report.all;
+    EXPECT_THAT(report.all, HasSubstr("the standard output could not be written"));
 }
 
 // The program's own standard output (or error) named as its results file, as a device's name
