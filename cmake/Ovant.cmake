@@ -101,6 +101,14 @@ endif()
 set(OVANT_NUMBER_RULES "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/locale_free_numbers.h"
                        -Werror=deprecated-declarations)
 
+# The coverage libFuzzer steers by: -fsanitize=fuzzer's but its table of each branch's address,
+# which only names new code in the fuzzers' log. In the build that serves the sanitizers' tests
+# too, that table made every program start relocate, fault in and leak-scan a pointer per branch
+# (the test library's 1.8 MB): a tenth of the app cases' processor time. libFuzzer takes either
+# all modules with the table or none, so the fuzz targets' own code goes without it as well.
+set(OVANT_FUZZ_COVERAGE
+    -fsanitize-coverage=inline-8bit-counters,indirect-calls,trace-cmp,stack-depth)
+
 # ovant_target_defaults(target): warnings, standard, build type, sanitizers and the rule of
 # numbers for a target of ours.
 function(ovant_target_defaults target)
@@ -110,7 +118,7 @@ function(ovant_target_defaults target)
     # per target). Programs and test code go without: the fuzzers never run them.
     get_target_property(_type ${target} TYPE)
     if(OVANT_FUZZ AND NOT _type STREQUAL "EXECUTABLE")
-        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+        target_compile_options(${target} PRIVATE ${OVANT_FUZZ_COVERAGE})
     endif()
     if(OVANT_KEEP_LIBRARIES_LOADED AND _type STREQUAL "SHARED_LIBRARY")
         target_link_options(${target} PRIVATE
@@ -261,7 +269,7 @@ function(ovant_add_fuzzer target)
     cmake_parse_arguments(ARG "" "LABEL;CORPUS;RUNS;COST" "SOURCES;LIBS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     ovant_target_defaults(${target})
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+    target_compile_options(${target} PRIVATE ${OVANT_FUZZ_COVERAGE})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS})
     if(OVANT_SANITIZER_RUNTIME_DIR)
         # The fuzzer driver after the program's own objects: -fsanitize=fuzzer would link the
